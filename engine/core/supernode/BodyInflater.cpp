@@ -52,13 +52,13 @@ std::string BodyInflater::LimitClause(int error, size_t maxOutput) {
 
 bool BodyInflater::Feed(const char* data, size_t size, std::string& out) {
     if (error_ != 0) return false;
-    if (ended_ || size == 0) return true;
+    if (size == 0) return true;
     const size_t allowed = std::min(size, maxInput_ - taken_);
     taken_ += allowed;
-    for (size_t at = 0; at < allowed && !ended_; at += kInputStep) {
+    for (size_t at = 0; at < allowed; at += kInputStep) {
         if (!Take(data + at, std::min(kInputStep, allowed - at), out)) return false;
     }
-    if (ended_ || allowed == size) return true;
+    if (allowed == size) return true;
     error_ = kInputLimitExceeded;
     return false;
 }
@@ -82,9 +82,8 @@ bool BodyInflater::Take(const char* data, size_t size, std::string& out) {
 
 bool BodyInflater::Begin(const char* firstTwo) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(firstTwo);
-    const int window = IsGzipMagic(bytes[0], bytes[1])    ? kGzipWindow
-                       : IsZlibHeader(bytes[0], bytes[1]) ? MAX_WBITS
-                                                          : kRawWindow;
+    gzip_ = IsGzipMagic(bytes[0], bytes[1]);
+    const int window = gzip_ ? kGzipWindow : IsZlibHeader(bytes[0], bytes[1]) ? MAX_WBITS : kRawWindow;
     stream_ = std::make_unique<Stream>();
     const int result = inflateInit2(&stream_->z, window);
     if (result == Z_OK) return true;
@@ -97,7 +96,8 @@ bool BodyInflater::Inflate(const char* data, size_t size, std::string& out) {
     z_stream& z = stream_->z;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z.avail_in = static_cast<uInt>(size);
-    while (!ended_ && (z.avail_in > 0 || z.avail_out == 0)) {
+    while (z.avail_in > 0 || (!ended_ && z.avail_out == 0)) {
+        if (ended_ && !NextMember()) return false;
         // One byte past the bound is asked for, so that reaching it is told
         // apart from passing it.
         const size_t step = std::min(kOutputStep, maxOutput_ - produced_ + 1);
@@ -125,6 +125,18 @@ bool BodyInflater::Inflate(const char* data, size_t size, std::string& out) {
         }
         if (error_ != 0) return false;
     }
+    return true;
+}
+
+// Only gzip chains streams. Any byte after the end of a zlib or bare deflate
+// stream is corrupt; after a gzip member, zlib itself refuses bytes that do
+// not open another member's header.
+bool BodyInflater::NextMember() {
+    if (!gzip_ || inflateReset(&stream_->z) != Z_OK) {
+        error_ = Z_DATA_ERROR;
+        return false;
+    }
+    ended_ = false;
     return true;
 }
 

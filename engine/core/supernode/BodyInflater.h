@@ -6,12 +6,15 @@
 namespace core::supernode {
 
 // Inflates an HTTP body, whole or part by part as it arrives. The framing
-// is read from the first two bytes, whatever coding the server named: a
-// gzip member, a zlib stream, or bare deflate (which many servers send as
-// "deflate"). Output past maxOutput bytes fails the body, and so does
-// compressed input past what any body within that bound can take: a few
-// kilobytes cannot grow the engine by gigabytes, nor can an endless stream
-// keep its request going for ever.
+// is read from the first two bytes, whatever coding the server named: gzip,
+// a zlib stream, or bare deflate (which many servers send as "deflate"). A
+// gzip body is a series of members (RFC 1952 section 2.2), each read in
+// turn; any other byte after the end of the compressed stream (after the
+// last gzip member) fails the body. Output past maxOutput bytes fails the
+// body, and so does compressed input past what any body within that bound
+// can take, counted over every member: a few kilobytes cannot grow the
+// engine by gigabytes, nor can an endless stream keep its request going for
+// ever.
 class BodyInflater {
 public:
     // Error() codes of our own, apart from zlib's (which run from 2 to -6).
@@ -26,10 +29,10 @@ public:
     BodyInflater& operator=(const BodyInflater&) = delete;
 
     // Appends what size compressed bytes inflate to, to out. False once the
-    // body is corrupt or past a limit; later calls then do nothing. Bytes
-    // after the end of the compressed stream are ignored.
+    // body is corrupt or past a limit; later calls then do nothing.
     bool Feed(const char* data, size_t size, std::string& out);
-    // The compressed stream has reached its end: the body is whole.
+    // The bytes fed so far end where a compressed stream (a gzip member)
+    // ends: the body is whole if nothing follows.
     bool Ended() const { return ended_; }
     // Ends the body: true when the compressed stream was complete and nothing
     // failed; otherwise Error() says why.
@@ -50,6 +53,8 @@ private:
     bool Take(const char* data, size_t size, std::string& out);
     bool Begin(const char* firstTwo);
     bool Inflate(const char* data, size_t size, std::string& out);
+    // Readies the stream for bytes after its end: the next gzip member.
+    bool NextMember();
 
     const size_t maxOutput_;
     const size_t maxInput_;
@@ -57,6 +62,7 @@ private:
     std::string head_;  // a first byte alone, until the second shows the framing
     size_t produced_ = 0;
     size_t taken_ = 0;  // compressed bytes fed so far
+    bool gzip_ = false;
     bool ended_ = false;
     int error_ = 0;
 };

@@ -60,6 +60,7 @@ const HttpDownloaderTexts HttpDownloader::kOwnTexts = {
     .tooLargeContent = "[%s]Too large content data length(%ld/%d) from(%s) channel(%s)",
     .tooLargeChunkedContent = "[%s]Too large chunked content data length(%d/%d) from(%s) channel(%s)",
     .invalidChunk = "[%s]Invalid chunk(%s) from(%s) channel(%s)",
+    .unsupportedTransferCoding = "[%s]Unsupported transfer coding(%s) from(%s) channel(%s)",
     .decompressFailed = "[%s]Decompress response data failed, channel(%s), result(%d), method(%s), data size(%lu)%s",
     .redirect = "[%s]Download auto redirect, url(%s) to(%s), redirect %d times",
     .keptConnectionClosed = "[%s]Kept connection to(%s) closed by the server, connect again, channel(%s), url(%s)",
@@ -109,6 +110,8 @@ HttpDownloader::~HttpDownloader() { Stop(); }
 void HttpDownloader::ResetResponse() {
     response_ = Response();
     figures_ = Figures();
+    chunkPart_ = ChunkPart::kSizeLine;
+    chunkLeft_ = 0;
 }
 
 void HttpDownloader::SetLogLabels(const std::string& tag, const std::string& channel) {
@@ -139,7 +142,7 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
     }
     target_.reusedConnection = false;
     ++io_->generation;
-    pending_.clear();
+    ClearPending();
     outgoing_.clear();
     receivedOffset_ = receivedCount_ = 0;
     lastReceiveFull_ = false;
@@ -419,12 +422,15 @@ void HttpDownloader::TakeReceived(size_t bytes) {
 
 void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::string& errorText) {
     if (RetryOnFreshConnection()) return;
-    if (TakeOwnerEnd()) {
-        // The owner had already ended the body with what it got.
-    } else if (endOfStream && response_.headersComplete && response_.contentLength < 0 && !response_.chunked) {
+    // The owner may have ended the body already with what it got.
+    const bool ownerEnded = TakeOwnerEnd();
+    const bool endsBody =
+        !ownerEnded && endOfStream && response_.headersComplete && response_.contentLength < 0 && !response_.chunked;
+    if (endsBody) {
         response_.bodyComplete = true;
         response_.succeeded = true;
-    } else {
+    }
+    if (!ownerEnded && (!endsBody || texts_->logsBodyEndAtClose)) {
         Scope()(common::LogSite(texts_->failureLevel), texts_->readFailed, tag_.c_str(),
                 response_.remoteAddress.c_str(), std::to_string(response_.contentLength).c_str(),
                 response_.chunked ? "yes" : "no", channel_.c_str(), target_.url.c_str(),
@@ -443,7 +449,7 @@ void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::st
 bool HttpDownloader::ConsumeReceived() {
     int receivesLeft = kReceivesPerTurn - 1;
     while (true) {
-        const bool needMore = receivedCount_ == 0 && pending_.empty();
+        const bool needMore = receivedCount_ == 0 && PendingSize() == 0;
         const int result = needMore ? 0 : DataStep();
         if (result < 0) return !OfferBody();
         if (result > 0 && !response_.bodyComplete) continue;
@@ -513,35 +519,57 @@ int HttpDownloader::ReceiveNow() {
 
 int HttpDownloader::DataStep() {
     const char* received = io_->buffer.data() + receivedOffset_;
-    const bool usePending = !pending_.empty();
+    const bool usePending = PendingSize() > 0;
     if (usePending) {
-        pending_.append(received, receivedCount_);
+        AppendPending(received, receivedCount_);
         receivedCount_ = 0;
     }
-    const char* data = usePending ? pending_.data() : received;
-    const size_t size = usePending ? pending_.size() : receivedCount_;
+    const char* data = usePending ? pending_.data() + pendingOffset_ : received;
+    const size_t size = usePending ? PendingSize() : receivedCount_;
     if (static_cast<int64_t>(size) > kMaxPendingSize) {
         Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidDataLength, tag_.c_str(), static_cast<int>(size),
                 static_cast<int>(kMaxPendingSize), response_.remoteAddress.c_str(), channel_.c_str());
+        response_.refused = true;
         return -1;
     }
     int result = 0;
     if (!response_.headersComplete) {
         result = size < 2 ? 0 : HeaderStep(data, size);
     } else {
+        // The owner hears of new body bytes, not of the lines that frame them.
+        const int64_t bodyBytes = response_.bodyBytes;
         result = BodyStep(data, size);
-        if (result >= 1 && (response_.contentEncoding.empty() || ownerDecodes_)) bodyOffered_ = false;
+        const bool bodyGrew = response_.bodyBytes > bodyBytes;
+        if (bodyGrew && (response_.contentEncoding.empty() || ownerDecodes_)) bodyOffered_ = false;
     }
     if (result == 0 && !usePending) {
-        pending_.append(received, receivedCount_);
+        AppendPending(received, receivedCount_);
         receivedCount_ = 0;
     } else if (result > 0 && usePending) {
-        pending_.erase(0, static_cast<size_t>(result));
+        pendingOffset_ += static_cast<size_t>(result);
+        if (pendingOffset_ == pending_.size()) ClearPending();
     } else if (result > 0) {
         receivedOffset_ += static_cast<size_t>(result);
         receivedCount_ -= static_cast<size_t>(result);
     }
     return result;
+}
+
+// Bytes read stay where they are, before pendingOffset_, until they are at
+// least as many as the unread ones: a body of many small chunks then moves
+// each byte once at most, instead of the whole unread rest after each chunk.
+void HttpDownloader::AppendPending(const char* data, size_t size) {
+    if (size == 0) return;
+    if (pendingOffset_ > 0 && pendingOffset_ >= PendingSize()) {
+        pending_.erase(0, pendingOffset_);
+        pendingOffset_ = 0;
+    }
+    pending_.append(data, size);
+}
+
+void HttpDownloader::ClearPending() {
+    pending_.clear();
+    pendingOffset_ = 0;
 }
 
 int HttpDownloader::HeaderStep(const char* data, size_t size) {
@@ -553,6 +581,7 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
         Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidHeaderLength, tag_.c_str(),
                 static_cast<int>(size), static_cast<int>(kMaxHeaderSize), response_.remoteAddress.c_str(),
                 channel_.c_str());
+        response_.refused = true;
         return -1;
     }
     if (status == HttpHead::Status::kIncomplete) return 0;
@@ -589,12 +618,19 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
     response_.responseCode = static_cast<int32_t>(code);
     response_.responseDetails = parts.size() > 2 ? parts[2] : std::string();
     response_.contentLength = -1;
+    std::string transferCodings;  // the codings every Transfer-Encoding field lists, joined
     for (const auto& [name, value] : parsed.fields) {
         response_.responseHeaders[name] = value;
         if (name == "content-length") {
             if (!ReadContentLength(value)) return false;
         } else if (name == "transfer-encoding") {
-            response_.chunked = common::CompareString(value, "chunked", true) == 0;
+            // Empty elements of the list are no codings (RFC 9110 section 5.6.1).
+            common::ForEachSplit(value, ",", [&transferCodings](std::string_view coding) {
+                coding = common::TrimmedView(coding);
+                if (coding.empty()) return;
+                if (!transferCodings.empty()) transferCodings += ", ";
+                transferCodings.append(coding);
+            });
         } else if (name == "content-encoding") {
             response_.contentEncoding = common::ToLower(value);
             if (response_.contentEncoding != "gzip" && response_.contentEncoding != "deflate")
@@ -606,7 +642,8 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
     if (method_ == "HEAD") {
         // A HEAD answer has no body, whatever its headers announce.
         response_.contentLength = 0;
-        response_.chunked = false;
+    } else if (!transferCodings.empty() && !ReadTransferCodings(transferCodings)) {
+        return false;
     }
     if (verbose_) {
         Scope()(common::LogSite(texts_->dumpLevel), texts_->responseHeaders, tag_.c_str(),
@@ -622,15 +659,35 @@ bool HttpDownloader::ReadContentLength(const std::string& value) {
     if (!common::ParseDecimal64(value, length)) {
         Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidContentLength, tag_.c_str(), value.c_str(),
                 response_.remoteAddress.c_str(), channel_.c_str());
+        response_.refused = true;
         return false;
     }
     if (response_.contentLength >= 0 && length != response_.contentLength) {
         Scope()(common::LogSite(texts_->refusedLevel), texts_->conflictingContentLength, tag_.c_str(),
                 static_cast<long>(response_.contentLength), value.c_str(), response_.remoteAddress.c_str(),
                 channel_.c_str());
+        response_.refused = true;
         return false;
     }
     response_.contentLength = length;
+    return true;
+}
+
+// Chunked is the one transfer coding read here, and only alone: a body in
+// any other would be taken as it came, coded (RFC 9112 section 6.1), so such
+// an answer is refused. Chunked framing overrides a Content-Length (section
+// 6.3): the length is dropped, and, as after any chunked answer, the
+// connection is not kept.
+bool HttpDownloader::ReadTransferCodings(const std::string& codings) {
+    if (common::CompareString(codings, "chunked", true) != 0) {
+        Scope()(common::LogSite(texts_->refusedLevel), texts_->unsupportedTransferCoding, tag_.c_str(),
+                HttpChunkHead::Shown(codings).c_str(), response_.remoteAddress.c_str(), channel_.c_str());
+        response_.refused = true;
+        return false;
+    }
+    response_.chunked = true;
+    response_.contentLength = -1;
+    response_.responseHeaders.erase("content-length");
     return true;
 }
 
@@ -642,6 +699,7 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
             Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeEofContent, tag_.c_str(),
                     static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(),
                     channel_.c_str());
+            response_.refused = true;
             return -1;
         }
         response_.responseBody.append(data, size);
@@ -653,6 +711,7 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
         Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeContent, tag_.c_str(),
                 static_cast<long>(response_.contentLength), static_cast<int>(kMaxBodySize),
                 response_.remoteAddress.c_str(), channel_.c_str());
+        response_.refused = true;
         return -1;
     }
     response_.responseBody.append(data, static_cast<size_t>(take));
@@ -661,18 +720,40 @@ int HttpDownloader::BodyStep(const char* data, size_t size) {
     return static_cast<int>(take);
 }
 
+// A chunk's data is taken as it arrives, straight from where it was
+// received, like a sized body's: only a size line or a line end cut by a
+// receive waits for more bytes.
 int HttpDownloader::ChunkStep(const char* data, size_t size) {
-    const std::string_view view(data, size);
+    switch (chunkPart_) {
+        case ChunkPart::kSizeLine: return ChunkSizeStep(std::string_view(data, size));
+        case ChunkPart::kData: break;
+        case ChunkPart::kDataEnd: {
+            const int lineEnd = HttpChunkHead::DataEnd(std::string_view(data, size));
+            if (lineEnd < 0) return FailChunk(chunkLine_);
+            if (lineEnd > 0) chunkPart_ = ChunkPart::kSizeLine;
+            return lineEnd;
+        }
+    }
+    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), chunkLeft_);
+    response_.responseBody.append(data, static_cast<size_t>(take));
+    response_.bodyBytes += take;
+    chunkLeft_ -= take;
+    if (chunkLeft_ == 0) chunkPart_ = ChunkPart::kDataEnd;
+    return static_cast<int>(take);
+}
+
+int HttpDownloader::ChunkSizeStep(std::string_view received) {
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
     HttpChunkHead chunk;
-    switch (chunk.Take(view, kMaxBodySize - bodySize)) {
+    switch (chunk.Take(received, kMaxBodySize - bodySize)) {
         case HttpChunkHead::Status::kIncomplete: return 0;
-        case HttpChunkHead::Status::kInvalid: return FailChunk(chunk.line.empty() ? view : chunk.line);
+        case HttpChunkHead::Status::kInvalid: return FailChunk(chunk.line.empty() ? received : chunk.line);
         case HttpChunkHead::Status::kTooLarge:
             // Refused before waiting for the data, so an absurd size fails at once.
             Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeChunkedContent, tag_.c_str(),
                     static_cast<int>(std::min<int64_t>(bodySize + chunk.size, INT32_MAX)),
                     static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
+            response_.refused = true;
             return -1;
         case HttpChunkHead::Status::kRead: break;
     }
@@ -680,21 +761,18 @@ int HttpDownloader::ChunkStep(const char* data, size_t size) {
         // The trailer section is not read: the connection is not kept after
         // a chunked answer.
         response_.bodyComplete = true;
-        return static_cast<int>(chunk.lineLength);
+    } else {
+        chunkPart_ = ChunkPart::kData;
+        chunkLeft_ = chunk.size;
+        chunkLine_ = HttpChunkHead::Shown(chunk.line);
     }
-    const size_t dataEnd = chunk.lineLength + static_cast<size_t>(chunk.size);
-    if (size <= dataEnd) return 0;
-    const int lineEnd = HttpChunkHead::DataEnd(view.substr(dataEnd));
-    if (lineEnd == 0) return 0;
-    if (lineEnd < 0) return FailChunk(chunk.line);
-    response_.responseBody.append(data + chunk.lineLength, static_cast<size_t>(chunk.size));
-    response_.bodyBytes += chunk.size;
-    return static_cast<int>(dataEnd + static_cast<size_t>(lineEnd));
+    return static_cast<int>(chunk.lineLength);
 }
 
 int HttpDownloader::FailChunk(std::string_view line) {
     Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidChunk, tag_.c_str(),
             HttpChunkHead::Shown(line).c_str(), response_.remoteAddress.c_str(), channel_.c_str());
+    response_.refused = true;
     return -1;
 }
 
@@ -738,7 +816,7 @@ bool HttpDownloader::MayKeepConnection() const {
         response_.contentLength < 0 || ownerEnd_ != OwnerEnd::kNone)
         return false;
     if (response_.responseVersion != "HTTP/1.1" || writing_ || !outgoing_.empty()) return false;
-    if (!pending_.empty() || receivedCount_ != 0 || !io_->socket.is_open()) return false;
+    if (PendingSize() != 0 || receivedCount_ != 0 || !io_->socket.is_open()) return false;
     const auto connection = response_.responseHeaders.find("connection");
     return connection == response_.responseHeaders.end() ||
            common::CompareString(connection->second, "close", true) != 0;
@@ -761,7 +839,7 @@ bool HttpDownloader::RetryOnFreshConnection() {
     io_->socket.close(ignored);
     io_->socket = tcp::socket(io_->context);
     ++io_->generation;
-    pending_.clear();
+    ClearPending();
     outgoing_.clear();
     receivedOffset_ = receivedCount_ = 0;
     writing_ = false;
@@ -783,10 +861,11 @@ void HttpDownloader::Decompress() {
     // A body that does not inflate, or inflates past the limit, is no usable
     // answer: the owner must not take the compressed bytes for the content.
     response_.succeeded = false;
+    response_.refused = true;
 }
 
 void HttpDownloader::LogInflateFailure(int result, uint64_t compressedSize) const {
-    Scope()(kLogError, texts_->decompressFailed, tag_.c_str(), channel_.c_str(), result,
+    Scope()(common::LogSite(texts_->refusedLevel), texts_->decompressFailed, tag_.c_str(), channel_.c_str(), result,
             response_.contentEncoding.c_str(), static_cast<unsigned long>(compressedSize),
             BodyInflater::LimitClause(result, static_cast<size_t>(kMaxBodySize)).c_str());
 }

@@ -144,6 +144,10 @@ public:
         std::string localAddress;   // our end of the connection, address only
         bool headersComplete = false;
         bool bodyComplete = false;
+        // The answer was refused for what it is: its framing, a length, a
+        // bound, or a body that does not inflate. Fetching it again would
+        // bring the same.
+        bool refused = false;
     };
 
     // Figures in microseconds of the engine clock, reset by Start; -1 when
@@ -218,11 +222,16 @@ private:
     bool OfferBody();
     int ReceiveNow();
     int DataStep();
+    size_t PendingSize() const { return pending_.size() - pendingOffset_; }
+    void AppendPending(const char* data, size_t size);
+    void ClearPending();
     int HeaderStep(const char* data, size_t size);
     bool ParseHeaderBlock(const HttpHead& parsed, std::string_view block);
     bool ReadContentLength(const std::string& value);
+    bool ReadTransferCodings(const std::string& codings);
     int BodyStep(const char* data, size_t size);
     int ChunkStep(const char* data, size_t size);
+    int ChunkSizeStep(std::string_view received);
     int FailChunk(std::string_view line);
     bool TakeOwnerEnd();
     void Finish();
@@ -235,7 +244,10 @@ private:
     std::unique_ptr<Io> io_;
     std::string connectHost_;  // host and port text being resolved, for logs
     std::string outgoing_;
+    // Received bytes kept for a unit (a head, a chunk) that was not whole;
+    // those before pendingOffset_ are read already.
     std::string pending_;
+    size_t pendingOffset_ = 0;
     // Unconsumed part of the receive buffer.
     size_t receivedOffset_ = 0;
     size_t receivedCount_ = 0;
@@ -245,6 +257,12 @@ private:
     bool bodyOffered_ = true;
     enum class OwnerEnd { kNone, kComplete, kRefused };
     OwnerEnd ownerEnd_ = OwnerEnd::kNone;  // what the owner said of the body (EndBody)
+    // Where a chunked body stands: at a size line, in a chunk's data (with
+    // chunkLeft_ bytes of it to come), or at the line end after the data.
+    enum class ChunkPart { kSizeLine, kData, kDataEnd };
+    ChunkPart chunkPart_ = ChunkPart::kSizeLine;
+    int64_t chunkLeft_ = 0;
+    std::string chunkLine_;  // the current chunk's size line, as a log line shows it
     // Internal time points, engine microseconds.
     int64_t startTime_ = 0;
     int64_t resolvedTime_ = 0;

@@ -34,6 +34,9 @@ struct HttpDownloaderTexts {
     const char* tooLargeContent;
     const char* tooLargeChunkedContent;
     const char* invalidChunk;
+    // An answer in a transfer coding other than chunked alone; the codings
+    // as the answer lists them.
+    const char* unsupportedTransferCoding;
     // A body that does not inflate; the last argument names the limit it
     // passed, or is empty.
     const char* decompressFailed;
@@ -49,9 +52,13 @@ struct HttpDownloaderTexts {
     // The result counts the body bytes received besides those held:
     // "data(held/received/length Bytes)" instead of "data(held/length Bytes)".
     bool resultCountsReceived;
+    // The end of a body without a length, which comes with the end of the
+    // connection, is told with the read failure's line too.
+    bool logsBodyEndAtClose = false;
     // The levels of the start line, of an exchange that failed on the way
     // (resolve, socket, connect, write, read, an https URL), of an answer
-    // refused for its size or length, and of an unreadable status line.
+    // refused for its framing, size, length or a body that does not
+    // inflate, and of an unreadable status line.
     common::LogLevel startLevel = common::kLogInfo;
     common::LogLevel failureLevel = common::kLogError;
     common::LogLevel refusedLevel = common::kLogError;

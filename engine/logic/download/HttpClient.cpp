@@ -44,6 +44,7 @@ const core::supernode::HttpDownloaderTexts kClientTexts = {
     .tooLargeContent = "[%s]Too large content data length(%ld/%d) from(%s)%.0s",
     .tooLargeChunkedContent = "[%s]Too large chunked content data length(%d/%d) from(%s)%.0s",
     .invalidChunk = "[%s]Invalid chunk(%s) from(%s)%.0s",
+    .unsupportedTransferCoding = "[%s]Unsupported transfer coding(%s) from(%s)%.0s",
     .decompressFailed = "[%s]Decompress response data failed%.0s, result(%d), method(%s), data size(%lu)%s",
     .redirect = "[%s]Download auto redirect, url(%s) to(%s), redirect %d times",
     .keptConnectionClosed = "[%s]Kept connection to(%s) closed by the server, connect again%.0s, url(%s)",
@@ -124,6 +125,8 @@ const std::string& HttpClient::Url() const { return downloader_->GetTarget().url
 
 const std::string& HttpClient::Scheme() const { return downloader_->GetTarget().scheme; }
 
+bool HttpClient::Refused() const { return inflateFailed_ || downloader_->GetResponse().refused; }
+
 bool HttpClient::Compressed() const { return !downloader_->GetResponse().contentEncoding.empty(); }
 
 int32_t HttpClient::OnHttpData(HttpDownloader*) {
@@ -137,9 +140,11 @@ int32_t HttpClient::OnHttpData(HttpDownloader*) {
 }
 
 // Takes the compressed bytes the downloader holds. The bytes of a redirect
-// answer start a body of their own. The answer ends as soon as its
-// compressed stream does, or fails: bytes after either are never read, so a
-// server that streams for ever cannot hold the request.
+// answer start a body of their own. The answer's framing ends the body, and
+// the inflater says whether it ended whole: a gzip body may hold several
+// members. A body that fails to inflate ends the answer at once, so a server
+// that streams for ever cannot hold the request: past the inflater's
+// bounds, or at the first byte that is neither a member nor its end.
 void HttpClient::Inflate() {
     const HttpDownloader::Response& response = downloader_->GetResponse();
     const int32_t redirects = downloader_->GetTarget().redirectCount;
@@ -159,8 +164,6 @@ void HttpClient::Inflate() {
     if (!inflated) {
         FailInflating(inflater_->Error());
         downloader_->EndBody(false);
-    } else if (inflater_->Ended()) {
-        downloader_->EndBody(true);
     }
 }
 

@@ -34,10 +34,11 @@ protected:
 
 // One request of an offline download on the engine's downloader: its log
 // lines name no channel, it asks for gzip and deflate and inflates them
-// itself. An inflated body is held whole until it is complete, so a corrupt
-// one is refused before the owner stores any of it; it may grow to the
-// downloader's body bound, and a compressed body that would inflate past
-// that, or that does not inflate, ends the request as failed at once.
+// itself. An inflated body is held whole until the answer's framing ends it
+// and it inflated whole, so a corrupt one is refused before the owner
+// stores any of it; it may grow to the downloader's body bound, and a
+// compressed body that would inflate past that, or that does not inflate,
+// ends the request as failed at once.
 // Engine thread only; held by a shared pointer.
 class HttpClient final : public std::enable_shared_from_this<HttpClient>,
                          private core::supernode::HttpDownloaderListener {
@@ -75,9 +76,10 @@ public:
     const std::string& Scheme() const;
     // The whole answer arrived (and inflated, when compressed).
     bool Completed() const { return completed_; }
-    // The answer's compressed body did not inflate: corrupt, cut short or
-    // past a bound.
-    bool InflateFailed() const { return inflateFailed_; }
+    // The answer was refused for what it is (its framing, a length, a bound,
+    // or a body that does not inflate): fetching it again would bring the
+    // same.
+    bool Refused() const;
 
     // The downloader's lines as this client writes them.
     static const core::supernode::HttpDownloaderTexts& Texts();

@@ -463,9 +463,10 @@ void HttpItem::OnDataComplete(HttpClient& client) {
         return;
     }
     if (!finished->Completed()) {
-        // A body that does not inflate fails the task: restarting would only
-        // fetch it again. Any other failure is the watchdog's to restart.
-        if (finished->InflateFailed()) Finish(kDataFailed, "Data Download Failed");
+        // An answer refused for its framing, a bound or a body that does not
+        // inflate fails the task at once: restarting would only fetch it
+        // again. Any other failure is the watchdog's to restart.
+        if (finished->Refused()) Finish(kDataFailed, "Data Download Failed");
         return;
     }
     const std::string text = core::common::FormatString("Server response failed(%d: %s)", finished->Status(),

@@ -31,7 +31,9 @@ class HttpManager;
 // request with the real play URL; the task then fetches that URL in 2 MiB
 // ranges and asks for a new one once it is older than 300 s. A transfer
 // that stalls is restarted after a growing pause and fails after
-// kMaxStalls stalls in a row. Engine thread only; held by a shared pointer.
+// kMaxStalls stalls in a row; an answer refused for what it is (its
+// framing, a bound, a body that does not inflate) fails the task at once.
+// Engine thread only; held by a shared pointer.
 class HttpItem : public core::supernode::HttpDownloaderListener,
                  public HttpClientListener,
                  public std::enable_shared_from_this<HttpItem> {

@@ -47,6 +47,7 @@ const core::supernode::HttpDownloaderTexts kClientTexts = {
     .tooLargeContent = "[%s]Too large content data length(%ld/%d) from(%s)",
     .tooLargeChunkedContent = "[%s]Too large chunked content data length(%d/%d) from(%s)",
     .invalidChunk = "[%s]Invalid chunk(%s) from(%s)",
+    .unsupportedTransferCoding = "[%s]Unsupported transfer coding(%s) from(%s)",
     // Never written: the client asks for no encoding and decodes nothing.
     .decompressFailed = "[%s]Decompress response data failed%.0s, result(%d), method(%s), data size(%lu)%s",
     .redirect = "[%s]Download auto redirect, url(%s) to(%s), redirect %d times",
@@ -57,6 +58,7 @@ const core::supernode::HttpDownloaderTexts kClientTexts = {
     .resultFigures = "[%s]Response %.0s%s",
     .dumpLevel = kLogTrace,
     .resultCountsReceived = false,
+    .logsBodyEndAtClose = true,
     .startLevel = kLogTrace,
     .failureLevel = kLogInfo,
     .refusedLevel = kLogTrace,

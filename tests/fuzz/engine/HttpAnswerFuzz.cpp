@@ -1,6 +1,7 @@
 // A server's answer is outside input: any bytes served as the whole answer
 // must end the engine's download (head, sized, chunked or until-close body,
-// inflating) with the listener told once and a body within the bound. The
+// inflating) with the listener told once and a body within the bound, read
+// by its chunks whatever length it names beside them. The
 // first byte picks who reads the body: even, the downloader itself; odd, an
 // owner that takes it as it comes and ends it after the number of body
 // bytes the second byte says, taking it as whole or refusing it by the
@@ -76,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpDownloader::Response& response = downloader->GetResponse();
     if (static_cast<int64_t>(response.responseBody.size()) > HttpDownloader::kMaxBodySize) std::abort();
     if (response.succeeded && response.chunked && !response.bodyComplete) std::abort();
+    // Chunked framing overrides any length the answer names.
+    if (response.chunked && response.contentLength >= 0) std::abort();
+    // A transfer coding other than chunked refuses the answer (a GET's).
+    const auto coding = response.responseHeaders.find("transfer-encoding");
+    if (response.succeeded && !response.chunked && coding != response.responseHeaders.end() &&
+        coding->second.find_first_not_of(" \t,") != std::string::npos)
+        std::abort();
     downloader.reset();
     server.endRound();
     context.poll();

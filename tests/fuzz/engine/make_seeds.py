@@ -125,6 +125,11 @@ def gzipped(body):
     return packer.compress(body) + packer.flush()
 
 
+def gzip_members(body):
+    """body in two gzip members, one after the other."""
+    return gzipped(body[:len(body) // 2]) + gzipped(body[len(body) // 2:])
+
+
 SEEDS = {
     "rtmp_chunks": {"session.bin": rtmp_session(), "sub-streams.bin": rtmp_sub_streams()},
     "rtmp_media": {"stream.bin": rtmp_media()},
@@ -162,6 +167,7 @@ SEEDS = {
         "gzip.bin": b"\x00\x40" + gzipped(DESCRIPTION),
         "zlib.bin": b"\x01\x07" + zlib.compress(DESCRIPTION),
         "raw.bin": b"\x01\xff" + raw_deflated(DESCRIPTION),
+        "gzip-members.bin": b"\x00\x10" + gzip_members(DESCRIPTION),
     },
     # The first byte picks who reads the body (even: the downloader; odd: an
     # owner that ends it after as many bytes as the second byte says, as
@@ -177,6 +183,15 @@ SEEDS = {
         "owner-refuses.bin": b"\x03\x10" + http_answer(chunked(DESCRIPTION),
                                                         b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", False),
         "two-lengths.bin": b"\x00\x00" + b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+        "chunked-and-length.bin": b"\x00\x00" + http_answer(chunked(DESCRIPTION),
+                                                            b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"),
+        "coded-and-chunked.bin": b"\x00\x00" + http_answer(
+            chunked(gzipped(DESCRIPTION)), b"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n", False),
+        "gzip-members-sized.bin": b"\x00\x00" + http_answer(gzip_members(DESCRIPTION),
+                                                            b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"),
+        "gzip-members-chunked.bin": b"\x00\x00" + http_answer(
+            chunked(gzip_members(DESCRIPTION), 100),
+            b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", False),
     },
     "upnp_description": {
         "sized.http": http_answer(DESCRIPTION),

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/supernode/Compression.h"
 #include "tests/engine/core/supernode/Deflated.h"
+#include "tests/support/TestSupport.h"
 
 using core::supernode::BodyInflater;
+using core::supernode::Compression;
 using supernodetest::Deflated;
 
 namespace {
@@ -46,20 +49,73 @@ TEST(BodyInflaterTest, InflatesEveryFramingInAnyParts) {
     }
 }
 
-// The end of the compressed stream ends the body: bytes after it are not
-// content, and the caller learns it need not read them.
-TEST(BodyInflaterTest, EndsWithItsStream) {
-    const std::string plain = Plain();
+// A gzip body is a series of members, each read in turn, however the body
+// is cut; the body is whole only where a member ends. After a zlib or bare
+// deflate stream, or between gzip members, no other byte may stand.
+TEST(BodyInflaterTest, ReadsEveryGzipMemberAndNothingElse) {
+    const std::string first = Plain().substr(0, 9000);
+    const std::string second = Plain().substr(100000, 9000);
+    const std::string firstMember = Deflated(first, 31);
+    const std::string secondMember = Deflated(second, 31);
+    const std::string emptyMember = Deflated("", 31);
+    const struct {
+        const char* what;
+        std::string body;
+        int error;  // 0 for a body that inflates whole
+        std::string plain;
+    } cases[] = {
+        {"two members", firstMember + secondMember, 0, first + second},
+        {"an empty member between", firstMember + emptyMember + secondMember, 0, first + second},
+        {"half a member after one", firstMember + secondMember.substr(0, secondMember.size() / 2),
+         BodyInflater::kTruncated, ""},
+        {"bytes after a member", firstMember + "trailing bytes", Z_DATA_ERROR, ""},
+        {"zero bytes after a member", firstMember + std::string(2, '\0'), Z_DATA_ERROR, ""},
+        {"a member after a zlib stream", Deflated(first, 15) + secondMember, Z_DATA_ERROR, ""},
+        {"bytes after bare deflate", Deflated(first, -15) + "x", Z_DATA_ERROR, ""},
+    };
+    for (const auto& body : cases) {
+        for (const size_t part : {size_t{1}, size_t{7}, body.body.size()}) {
+            SCOPED_TRACE(std::string(body.what) + " in parts of " + std::to_string(part));
+            BodyInflater inflater(1 << 20);
+            std::string out;
+            EXPECT_EQ(FeedInParts(inflater, body.body, part, out), body.error == 0);
+            EXPECT_EQ(inflater.Error(), body.error);
+            if (body.error == 0) {
+                EXPECT_TRUE(out == body.plain);
+            }
+        }
+    }
+    // Whole at the end of each member, and not in between.
     BodyInflater inflater(1 << 20);
     std::string out;
-    const std::string body = Deflated(plain, 31);
-    ASSERT_TRUE(inflater.Feed(body.data(), body.size() - 1, out));
-    EXPECT_FALSE(inflater.Ended());
-    ASSERT_TRUE(inflater.Feed(body.data() + body.size() - 1, 1, out));
+    ASSERT_TRUE(inflater.Feed(firstMember.data(), firstMember.size(), out));
     EXPECT_TRUE(inflater.Ended());
-    EXPECT_TRUE(inflater.Feed("trailing bytes", 14, out));
+    ASSERT_TRUE(inflater.Feed(secondMember.data(), 12, out));
+    EXPECT_FALSE(inflater.Ended());
+    ASSERT_TRUE(inflater.Feed(secondMember.data() + 12, secondMember.size() - 12, out));
+    EXPECT_TRUE(inflater.Ended());
     EXPECT_TRUE(inflater.Finish());
+}
+
+// Members python's gzip module wrote, read whole through the helper every
+// caller of a whole body uses; python agrees on the content.
+TEST(BodyInflaterTest, WholeBodiesOfPythonsMembersInflateWhole) {
+    testsupport::TempDir dir;
+    const std::string script =
+        "import gzip, sys; a = bytes(range(256)) * 40; b = b'second member ' * 700; "
+        "open(sys.argv[1], 'wb').write(gzip.compress(a) + gzip.compress(b)); "
+        "open(sys.argv[2], 'wb').write(gzip.decompress(open(sys.argv[1], 'rb').read()))";
+    ASSERT_EQ(testsupport::runCommand("python3 -c \"" + script + "\" " + (dir / "body.gz").string() + " " +
+                                      (dir / "plain").string()),
+              0);
+    const std::string body = testsupport::readFile(dir / "body.gz");
+    const std::string plain = testsupport::readFile(dir / "plain");
+    ASSERT_EQ(plain.size(), 10240u + 9800u);
+    std::string out;
+    EXPECT_EQ(Compression::GzipDecompress(body.data(), body.size(), out), Z_OK);
     EXPECT_TRUE(out == plain);
+    out.clear();
+    EXPECT_EQ(Compression::GzipDecompress(body.data(), body.size() - 1, out), BodyInflater::kTruncated);
 }
 
 // A stream that never ends hits one bound or the other, whichever it grows:
@@ -70,6 +126,9 @@ TEST(BodyInflaterTest, AnEndlessStreamHitsABound) {
     constexpr size_t kBound = 100000;
     const std::string flushedBlock = Deflated(std::string(65536, 'z'), -15, Z_SYNC_FLUSH);
     const std::string emptyBlock("\x00\x00\x00\xFF\xFF", 5);  // a stored block of no bytes, not the last
+    // Members count against the bounds together, not each alone.
+    const std::string member = Deflated(std::string(65536, 'z'), 31);
+    const std::string emptyMember = Deflated("", 31);
     const struct {
         const std::string* block;
         int error;
@@ -77,6 +136,9 @@ TEST(BodyInflaterTest, AnEndlessStreamHitsABound) {
     } cases[] = {
         {&flushedBlock, BodyInflater::kOutputLimitExceeded, ", limit(inflated 100000 bytes)"},
         {&emptyBlock, BodyInflater::kInputLimitExceeded,
+         ", limit(compressed " + std::to_string(BodyInflater::MaxInputFor(kBound)) + " bytes)"},
+        {&member, BodyInflater::kOutputLimitExceeded, ", limit(inflated 100000 bytes)"},
+        {&emptyMember, BodyInflater::kInputLimitExceeded,
          ", limit(compressed " + std::to_string(BodyInflater::MaxInputFor(kBound)) + " bytes)"},
     };
     for (const auto& endless : cases) {

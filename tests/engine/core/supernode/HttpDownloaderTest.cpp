@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 
+#include "engine/core/common/LogLevel.h"
 #include "engine/core/supernode/Compression.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
@@ -167,8 +169,11 @@ TEST_F(HttpDownloaderTest, ReadsChunkedBodyArrivingOneBytePerWrite) {
     auto downloader = Download(Local(peer, "/"));
     EXPECT_TRUE(downloader->GetResponse().succeeded);
     EXPECT_EQ("hello", downloader->GetResponse().responseBody);
-    // One call for the data chunk, one for the closing chunk.
-    EXPECT_EQ(2, dataCalls);
+    // A chunk's bytes reach the owner as they arrive, a call for each
+    // receive that brought some (a loaded machine may join receives); the
+    // lines around them bring no call.
+    EXPECT_GE(dataCalls, 1);
+    EXPECT_LE(dataCalls, 5);
 }
 
 // Bodies that arrive faster than one receive a turn: every byte reaches the
@@ -282,7 +287,7 @@ TEST_F(HttpDownloaderTest, ReadsChunkFramingAsTheRfcWritesIt) {
         {" 5\r\nhello\r\n0\r\n\r\n", false, ""},
         {"\r\nhello\r\n0\r\n\r\n", false, ""},
         {"-5\r\nhello\r\n0\r\n\r\n", false, ""},
-        {"5\r\nhelloXY0\r\n\r\n", false, ""},
+        {"5\r\nhelloXY0\r\n\r\n", false, "hello"},
         {"5\rhello\r\n0\r\n\r\n", false, ""},
         {"10000000000000005\r\nhello\r\n0\r\n\r\n", false, ""},
         {"5;" + std::string(5000, 'x') + "\r\nhello\r\n0\r\n\r\n", false, ""},
@@ -298,9 +303,91 @@ TEST_F(HttpDownloaderTest, ReadsChunkFramingAsTheRfcWritesIt) {
         EXPECT_EQ(answer.succeeded, downloader->GetResponse().succeeded);
         EXPECT_EQ(answer.body, downloader->GetResponse().responseBody);
         EXPECT_EQ(1, completions);
+        EXPECT_EQ(!answer.succeeded, downloader->GetResponse().refused);
         if (!answer.succeeded) {
             EXPECT_TRUE(log.Contains("Invalid chunk(") || log.Contains("Too large chunked content data length("));
         }
+    }
+}
+
+// A chunked body of chunks from one byte to more than a receive, written
+// in pieces cut now and then inside a size line or the line end after a
+// chunk's data, so that many chunks wait behind a cut line: every byte in
+// its place.
+TEST_F(HttpDownloaderTest, ReadsManyChunksCutAnywhere) {
+    std::mt19937 random(11);
+    std::string body;
+    std::string chunks;
+    std::vector<size_t> cuts;  // where a piece ends
+    while (body.size() < 3000000) {
+        const size_t size = random() % 5 == 0   ? 200000 + random() % 100000
+                            : random() % 2 == 0 ? 1 + random() % 100
+                                                : 1 + random() % 20000;
+        std::string chunk(size, '\0');
+        for (char& ch : chunk) ch = static_cast<char>(random());
+        char line[32];
+        std::snprintf(line, sizeof(line), "%zx\r\n", size);
+        if (random() % 4 == 0) cuts.push_back(chunks.size() + 1);
+        chunks += line + chunk + "\r\n";
+        if (random() % 4 == 0) cuts.push_back(chunks.size() - 1);
+        body += chunk;
+    }
+    chunks += "0\r\n\r\n";
+    cuts.push_back(chunks.size());
+    HttpTestPeer peer(context, [&](const std::string&) {
+        std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
+        size_t at = 0;
+        for (const size_t cut : cuts) {
+            pieces.push_back(chunks.substr(at, cut - at));
+            at = cut;
+        }
+        return pieces;
+    });
+    auto downloader = Download(Local(peer, "/chunked"));
+    EXPECT_TRUE(downloader->GetResponse().succeeded);
+    EXPECT_EQ(body.size(), downloader->GetResponse().responseBody.size());
+    EXPECT_TRUE(body == downloader->GetResponse().responseBody);
+}
+
+// Chunked framing wins over a Content-Length, which is dropped (RFC 9112
+// section 6.3); any transfer coding but chunked alone refuses the answer
+// rather than take its body as it came. A HEAD answer has no body to code.
+TEST_F(HttpDownloaderTest, ChunkedFramingOverridesALengthAndOtherCodingsAreRefused) {
+    const struct {
+        std::string head;
+        std::string method;
+        bool succeeded;
+        std::string body;
+    } cases[] = {
+        {"Transfer-Encoding: chunked\r\nContent-Length: 3", "", true, "hello"},
+        {"Content-Length: 3\r\nTransfer-Encoding: , Chunked ,", "", true, "hello"},
+        {"Transfer-Encoding: gzip, chunked", "", false, ""},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked", "", false, ""},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked", "", false, ""},
+        {"Transfer-Encoding: identity\r\nContent-Length: 5", "", false, ""},
+        {"Transfer-Encoding: gzip\r\nContent-Length: 0", "HEAD", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        completions = 0;
+        supernodetest::EngineLogLines log;
+        HttpTestPeer peer(context, [&](const std::string&) {
+            return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\n" + c.head, "5\r\nhello\r\n0\r\n\r\n")};
+        });
+        auto downloader = Download(Local(peer, "/coded"), [&](HttpDownloader& d) {
+            d.SetMethod(c.method);
+            d.SetKeepAlive(true);
+        });
+        const HttpDownloader::Response& response = downloader->GetResponse();
+        EXPECT_EQ(c.succeeded, response.succeeded);
+        EXPECT_EQ(c.body, response.responseBody);
+        EXPECT_EQ(!c.succeeded, response.refused);
+        EXPECT_FALSE(downloader->HoldsConnection());
+        if (c.succeeded && c.method.empty()) {
+            EXPECT_EQ(-1, response.contentLength);
+            EXPECT_EQ(0u, response.responseHeaders.count("content-length"));
+        }
+        EXPECT_EQ(!c.succeeded, log.Contains("::[]Unsupported transfer coding("));
     }
 }
 
@@ -369,6 +456,22 @@ TEST_F(HttpDownloaderTest, ABodyInflatingPastTheBoundNamesTheBound) {
                         std::to_string(bomb.size()) + "), limit(inflated 67108864 bytes)"),
               std::string::npos)
         << line;
+    EXPECT_TRUE(downloader->GetResponse().refused);
+}
+
+// The line of a body that does not inflate is written at the level the
+// owner's texts give refused answers, like the other lines of a refusal.
+TEST_F(HttpDownloaderTest, TellsABodyThatDoesNotInflateAtTheLevelOfItsTexts) {
+    static core::supernode::HttpDownloaderTexts quieter = HttpDownloader::kOwnTexts;
+    quieter.refusedLevel = core::common::kLogTrace;
+    HttpTestPeer peer(context, [&](const std::string&) {
+        return std::vector<std::string>{Reply("HTTP/1.1 200 OK\r\nContent-Encoding: gzip", "not gzip at all")};
+    });
+    supernodetest::EngineLogLines log(true);
+    auto downloader = Download(Local(peer, "/corrupt"), [](HttpDownloader& d) { d.SetLogTexts(quieter); });
+    EXPECT_FALSE(downloader->GetResponse().succeeded);
+    ASSERT_TRUE(log.Contains("Decompress response data failed"));
+    EXPECT_EQ(core::common::kLogTrace, log.LevelOf("Decompress response data failed"));
 }
 
 TEST_F(HttpDownloaderTest, JudgesStatusLinesAndBodyEnds) {
@@ -445,6 +548,7 @@ TEST_F(HttpDownloaderKeepAliveTest, KeepsTheConnectionOnlyAfterAnAnswerOfKnownLe
         {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close", "ok", false},
         {"HTTP/1.0 200 OK\r\nContent-Length: 2", "ok", false},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked", "2\r\nok\r\n0\r\n\r\n", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2", "2\r\nok\r\n0\r\n\r\n", false},
         {"HTTP/1.1 200 OK", "until the end", false},
     };
     for (const auto& c : cases) {

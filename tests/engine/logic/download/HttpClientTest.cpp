@@ -12,6 +12,7 @@
 #include "engine/core/supernode/HttpDownloaderTexts.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,18 +62,31 @@ protected:
             if (!coding.empty()) reply.headers.set("Content-Encoding", coding);
             return reply;
         });
+        Run(server.url("/v.mp4"));
+        const auto requests = server.requests();
+        return requests.empty() ? nettest::LoopbackHttpServer::Request() : requests.front();
+    }
+
+    // Fetches one answer written as these bytes, the connection closed after
+    // them.
+    std::shared_ptr<HttpClient> FetchAnswer(const std::string& answer) {
+        supernodetest::HttpTestPeer peer(io, [&](const std::string&) { return std::vector<std::string>{answer}; });
+        return Run("http://127.0.0.1:" + std::to_string(peer.port()) + "/v.mp4");
+    }
+
+    // Runs one request of url to its end.
+    std::shared_ptr<HttpClient> Run(const std::string& url) {
         io.restart();
         auto client = std::make_shared<HttpClient>(io, &owner);
         client->SetName("download::data");
         client->SetVerbose(true);
-        client->Start(server.url("/v.mp4"));
+        client->Start(url);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (owner.completed < 0 && std::chrono::steady_clock::now() < deadline) {
             io.run_for(std::chrono::milliseconds(20));
         }
         contentLength = client->ContentLength();
-        const auto requests = server.requests();
-        return requests.empty() ? nettest::LoopbackHttpServer::Request() : requests.front();
+        return client;
     }
 
     static testsupport::TempDir* bodies_;
@@ -143,6 +157,33 @@ TEST_F(HttpClientTest, RefusesBodiesThatDoNotInflate) {
     }
 }
 
+// A gzip body is read to the end of its framing, member after member: one
+// that ends before its length says is not whole (fetching it again may
+// mend that), and bytes after a member that open none refuse the answer.
+// Neither reaches the owner.
+TEST_F(HttpClientTest, ReadsGzipMembersToTheEndOfTheirFraming) {
+    const std::string members = Body("members");
+    const std::string first = Body("first-member");
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n";
+    const struct {
+        const char* what;
+        std::string answer;
+        bool refused;
+    } cases[] = {
+        {"the first member, under the length of both",
+         head + "Content-Length: " + std::to_string(members.size()) + "\r\n\r\n" + first, false},
+        {"other bytes after a member", head + "\r\n" + first + "trailing bytes", true},
+    };
+    for (const auto& answer : cases) {
+        SCOPED_TRACE(answer.what);
+        owner = Owner();
+        const auto client = FetchAnswer(answer.answer);
+        EXPECT_EQ(owner.completed, 0);
+        EXPECT_EQ(owner.parts, 0);
+        EXPECT_EQ(client->Refused(), answer.refused);
+    }
+}
+
 // The client's lines carry its own name and no channel, in the texts of an
 // offline download.
 TEST_F(HttpClientTest, LogsUnderItsOwnNameWithoutAChannel) {
@@ -199,6 +240,7 @@ TEST(HttpClientTextsTest, ConvertTheDownloadersArguments) {
         &Texts::tooLargeContent,
         &Texts::tooLargeChunkedContent,
         &Texts::invalidChunk,
+        &Texts::unsupportedTransferCoding,
         &Texts::decompressFailed,
         &Texts::redirect,
         &Texts::keptConnectionClosed,

@@ -13,12 +13,14 @@
 #include <thread>
 
 #include "engine/core/common/MD5.h"
+#include "engine/core/common/StringFormat.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Manager.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
 #include "tests/engine/core/supernode/EnviromentTestAccess.h"
+#include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/logic/download/EndlessAnswerServer.h"
 #include "tests/engine/tools/collector/CollectorProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -422,10 +424,10 @@ TEST_F(HttpManagerTest, CompressedAnswersAreStoredInflatedOrNotAtAll) {
 }
 
 // A compressed answer without end holds no download slot: one that inflates
-// for ever fails at the inflated bound, one whose compressed stream ended
-// is whole there, whatever follows it. Either leaves "started" within the
-// request time-out, before the watchdog ever looks, and the task waiting for
-// a slot starts.
+// for ever fails at the inflated bound, one whose gzip member is followed by
+// bytes that open no other fails at the first of them. Either leaves
+// "started" within the request time-out, before the watchdog ever looks,
+// and the task waiting for a slot starts.
 TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
     // The bound's 64 MiB take a loaded machine (or a sanitizer) seconds, so
     // the request time-out here is generous; before it, the watchdog never
@@ -473,16 +475,82 @@ TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
     }
     ASSERT_EQ(leftStarted.count("trailing"), 1u);
     EXPECT_LT(leftStarted["trailing"], requestTimeout);
-    EXPECT_EQ(items["trailing"]->GetState(), HttpItem::kFinished);
-    EXPECT_TRUE(testsupport::readFile(items["trailing"]->GetRecord().filePath) == plain);
+    EXPECT_EQ(items["trailing"]->GetState(), HttpItem::kFailed);
+    EXPECT_EQ(items["trailing"]->GetRecord().errorCode, HttpItem::kDataFailed);
+    EXPECT_FALSE(fs::exists(items["trailing"]->GetRecord().filePath));
     EXPECT_EQ(items["waiting"]->GetState(), HttpItem::kFinished);
     EXPECT_EQ(testsupport::readFile(items["waiting"]->GetRecord().filePath), "0123456789");
-    const std::string line = log.Find("Decompress response data failed");
+    EXPECT_TRUE(log.Contains("[download::data]Decompress response data failed, result(-3), method(gzip), data size("));
+    const std::string line = log.Find("Decompress response data failed, result(-100)");
     EXPECT_NE(line.find("[download::data]Decompress response data failed, result(-100), method(deflate), data size("),
               std::string::npos)
         << line;
     EXPECT_NE(line.find("), limit(inflated 67108864 bytes)"), std::string::npos) << line;
     EXPECT_FALSE(log.Contains("Data timeout"));
+}
+
+// Answers as servers frame them, each for a task of its own: two gzip
+// members are stored whole, the 18,000 bytes python's gzip reads from them,
+// under every framing; chunked framing wins over a length beside it; and an
+// answer refused for its framing fails its task at once, long before the
+// watchdog could take the transfer for stalled, with nothing stored.
+TEST_F(HttpManagerTest, AnswersAreStoredWholeOrFailAtOnceByTheirFraming) {
+    testsupport::TempDir bodies;
+    const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
+    ASSERT_EQ(testsupport::runCommand("python3 " + script.string() + " " + bodies.path().string()), 0);
+    const std::string members = testsupport::readFile(bodies / "members");
+    const std::string plain = testsupport::readFile(bodies / "members-plain");
+    ASSERT_EQ(plain.size(), 18000u);
+    std::string chunkedMembers;
+    for (size_t at = 0; at < members.size(); at += 100) {
+        const std::string chunk = members.substr(at, 100);
+        chunkedMembers += core::common::FormatString("%zx\r\n", chunk.size()) + chunk + "\r\n";
+    }
+    chunkedMembers += "0\r\n\r\n";
+    const std::string gzipHead = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n";
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+    const struct {
+        const char* what;
+        std::string answer;
+        std::string stored;  // empty: the task fails
+    } cases[] = {
+        {"members, sized", gzipHead + "Content-Length: " + std::to_string(members.size()) + "\r\n\r\n" + members,
+         plain},
+        {"members, chunked", gzipHead + "Transfer-Encoding: chunked\r\n\r\n" + chunkedMembers, plain},
+        {"members, until the close", gzipHead + "\r\n" + members, plain},
+        {"chunked beside a length", chunkedHead + "Content-Length: 3\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello"},
+        {"a coding besides chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunkedMembers,
+         ""},
+        {"an invalid chunk", chunkedHead + "\r\n5x\r\nhello\r\n0\r\n\r\n", ""},
+        {"a chunk past the bound", chunkedHead + "\r\n4000001\r\nbbbb", ""},
+        {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", ""},
+    };
+    auto downloads = NewManager();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        supernodetest::HttpTestPeer peer(io, [&](const std::string&) { return std::vector<std::string>{c.answer}; });
+        const std::string id = "f" + std::to_string(++n);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Add(*downloads, id, id + ".mp4", nullptr, "http://127.0.0.1:" + std::to_string(peer.port()) + "/f"),
+                  1);
+        const std::shared_ptr<HttpItem> item = downloads->Items().front();
+        ASSERT_EQ(item->GetRecord().id, id);
+        // The watchdog takes a transfer for stalled only after dataTimeout.
+        const auto deadline = start + std::chrono::microseconds(timing.dataTimeout / 2);
+        while (item->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+            io.run_for(std::chrono::milliseconds(20));
+        }
+        if (!c.stored.empty()) {
+            EXPECT_EQ(item->GetState(), HttpItem::kFinished);
+            EXPECT_TRUE(testsupport::readFile(item->GetRecord().filePath) == c.stored);
+        } else {
+            EXPECT_EQ(item->GetState(), HttpItem::kFailed);
+            EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kDataFailed);
+            EXPECT_FALSE(fs::exists(item->GetRecord().filePath));
+            EXPECT_FALSE(fs::exists(item->GetRecord().tempPath));
+        }
+    }
 }
 
 }  // namespace

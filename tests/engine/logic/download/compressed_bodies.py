@@ -11,6 +11,9 @@ raw          deflate without the wrapper (what many servers send instead)
 corrupt      gzip of plain with one byte of the deflate data changed
 truncated    gzip of plain without its last 100 bytes
 bomb         gzip of 100 MiB of zeros (about 100 KiB)
+members      two gzip members of 9,000 bytes each, one after the other
+members-plain  what python's gzip reads from members: 18,000 bytes
+first-member   the first of the two members alone
 """
 import gzip
 import os
@@ -32,6 +35,10 @@ def main(folder):
     corrupt[len(corrupt) // 2] ^= 0x55
     bodies["corrupt"] = bytes(corrupt)
     bodies["truncated"] = bodies["gzip"][:-100]
+    first = gzip.compress(plain[:9000])
+    bodies["first-member"] = first
+    bodies["members"] = first + gzip.compress(plain[-9000:])
+    bodies["members-plain"] = gzip.decompress(bodies["members"])
     for name, body in bodies.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(body)

@@ -9,6 +9,7 @@
 #include "engine/tools/upnp/HttpClientListener.h"
 #include "platform/foundation/Asio.h"
 #include "tests/engine/core/supernode/EngineTestLog.h"
+#include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/tools/upnp/FakeGateway.h"
 #include "tests/support/EngineLoop.h"
 
@@ -24,9 +25,11 @@ public:
     void onHttpCompleted(HttpClient& client) override {
         ++completed;
         status = client.statusCode();
+        body = client.body();
     }
     int completed = 0;
     int status = 0;
+    std::string body;
 };
 
 class UpnpHttpClientTest : public ::testing::Test {
@@ -88,6 +91,25 @@ TEST_F(UpnpHttpClientTest, AFailedExchangeIsToldAtTheInfoLevel) {
     EXPECT_EQ(log.LevelOf("Connect to server failed"), kLogInfo);
     EXPECT_TRUE(log.Contains("::[task::get-igd]Download FAILED, url(" + url + "), response code(-1), version()"));
     EXPECT_EQ(log.LevelOf("Download FAILED"), kLogTrace);
+}
+
+// A body without a length ends with the connection: the exchange worked,
+// and that end of the stream is told at the info level like any other.
+TEST_F(UpnpHttpClientTest, TellsTheCloseThatEndsABodyWithoutALength) {
+    supernodetest::HttpTestPeer gateway(loop.context(), [](const std::string&) {
+        return std::vector<std::string>{"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<root/>"};
+    });
+    supernodetest::EngineLogLines log(true);
+    const std::string address = "127.0.0.1:" + std::to_string(gateway.port());
+    const std::string url = "http://" + address + "/rootDesc.xml";
+    Fetch(url);
+    EXPECT_EQ(listener->status, 200);
+    EXPECT_EQ(listener->body, "<root/>");
+    const std::string line =
+        log.Find("::[task::get-igd]Read failed from(" + address + "), url(" + url + ") (2:End of file)");
+    EXPECT_EQ(line.rfind("tools::upnp::HttpClient(", 0), 0u) << line;
+    EXPECT_EQ(log.LevelOf("Read failed from"), kLogInfo);
+    EXPECT_TRUE(log.Contains("::[task::get-igd]Download OK, url(" + url + ")"));
 }
 
 }  // namespace
