@@ -535,7 +535,7 @@ bool HttpConnection::ParseHead(HttpHead& parsed) {
 
 int64_t HttpConnection::MaxBodySize() const {
     const HttpConnectionListener* handler = server_.listener;
-    return handler == nullptr ? kMaxBodySize : std::min(kMaxBodySize, handler->MaxBodySize(*this));
+    return handler == nullptr ? kMaxRequestBodySize : std::min(kMaxRequestBodySize, handler->MaxBodySize(*this));
 }
 
 bool HttpConnection::ParseTarget() { return ParseRequestTarget(request_.url, request_.path, request_.params); }

@@ -40,8 +40,11 @@ public:
     // larger than the route reads, as the handler says): every byte held
     // here is held per client.
     static constexpr int64_t kMaxHeaderSize = 32768;
-    static constexpr int64_t kMaxBodySize = HttpConnectionListener::kDefaultMaxBodySize;
-    static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
+    static constexpr int64_t kMaxRequestBodySize = HttpConnectionListener::kDefaultMaxBodySize;
+    // A URL longer than a request head can carry is no URL: a parameter
+    // that decodes or inflates to more holds none.
+    static constexpr int64_t kMaxUrlSize = kMaxHeaderSize;
+    static constexpr int64_t kMaxPendingSize = kMaxRequestBodySize + kMaxHeaderSize;
     // Most answer bytes a connection holds before it stops asking its
     // producer and stops reading further requests (the peer reads slowly).
     static constexpr size_t kSendWindow = 262144;

@@ -178,7 +178,7 @@ TEST(HttpConnectionTest, AnswersOrRefusesEveryRequestHead) {
         return c->SendResponse(200, "OK", "", c->GetRequest().body);
     });
     ASSERT_TRUE(harness.Start());
-    const std::string bigBody(2 * HttpConnection::kMaxBodySize, 'b');
+    const std::string bigBody(2 * HttpConnection::kMaxRequestBodySize, 'b');
     constexpr const char* kOk = "HTTP/1.1 200 OK\r\n";
     constexpr const char* kBad = "HTTP/1.1 400 Bad Request\r\n";
     const struct {
