@@ -210,6 +210,11 @@ private:
     int DataStep();
     int HeadStep(const char* data, size_t size);
     bool ParseHead(HttpHead& parsed);
+    // The request is HTTP/1.1 with "Expect: 100-continue".
+    bool ExpectsContinue() const;
+    // Queues "100 Continue" for the request whose body is due, when no
+    // answer before it is still to come.
+    void QueueContinue();
     // False when the path or a decoded query key or value holds a NUL byte.
     bool ParseTarget();
     void Dispatch();
@@ -270,6 +275,8 @@ private:
     // Non-zero: the status that refuses the current request (a body length
     // the connection will not take, or a target it will not serve).
     int32_t refused_ = 0;
+    // The request being read waits for "100 Continue" before its body.
+    bool continueDue_ = false;
     // When the first byte of the request still being read arrived; 0 when
     // none is being read.
     int64_t requestStartTime_ = 0;
