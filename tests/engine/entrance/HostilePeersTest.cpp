@@ -69,17 +69,25 @@ private:
     std::vector<int> fds_;
 };
 
+int64_t MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
 // What a GET of target on a fresh connection is answered, read until it
 // holds until (or the connection ends, or seconds pass without a byte).
+// connectMilliseconds, when given, becomes how long the connect took.
 std::string FetchUntil(const std::string& ip, int port, const std::string& target, const std::string& until,
-                       int seconds) {
+                       int seconds, int64_t* connectMilliseconds = nullptr) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{seconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     const sockaddr_in address = Address(ip, port);
     std::string answer;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+    const auto start = Clock::now();
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (connectMilliseconds != nullptr) *connectMilliseconds = MillisecondsSince(start);
+    if (connected) {
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + ip + "\r\nConnection: close\r\n\r\n";
         send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[1024];
@@ -94,29 +102,32 @@ std::string FetchUntil(const std::string& ip, int port, const std::string& targe
 
 // Milliseconds until "/state/ok" answered "OK" on a fresh connection; -1
 // when no answer came within 5 s.
-int64_t StateOkMilliseconds(const std::string& ip, int port) {
+int64_t StateOkMilliseconds(const std::string& ip, int port, int64_t* connectMilliseconds = nullptr) {
     const auto start = Clock::now();
-    if (FetchUntil(ip, port, "/state/ok", "\r\n\r\nOK", 5).find("\r\n\r\nOK") == std::string::npos) return -1;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const std::string answer = FetchUntil(ip, port, "/state/ok", "\r\n\r\nOK", 5, connectMilliseconds);
+    return answer.find("\r\n\r\nOK") == std::string::npos ? -1 : MillisecondsSince(start);
 }
 
 // The /state/ok probes taken while a flood runs.
 struct StateOkProbes {
     int count = 0;
     int unanswered = 0;
-    int64_t slowest = 0;  // milliseconds
+    int64_t slowest = 0;         // milliseconds
+    int64_t slowestConnect = 0;  // milliseconds
 
     // One probe, then a pause of 100 ms.
     void Take(const std::string& ip, int port) {
-        const int64_t took = StateOkMilliseconds(ip, port);
+        int64_t connect = 0;
+        const int64_t took = StateOkMilliseconds(ip, port, &connect);
         ++count;
         unanswered += took < 0;
         slowest = std::max(slowest, took);
+        slowestConnect = std::max(slowestConnect, connect);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::string Text() const {
-        return std::to_string(count) + " probes of /state/ok, slowest " + std::to_string(slowest) + " ms, " +
-               std::to_string(unanswered) + " unanswered";
+        return std::to_string(count) + " probes of /state/ok, slowest " + std::to_string(slowest) + " ms (connect " +
+               std::to_string(slowestConnect) + " ms), " + std::to_string(unanswered) + " unanswered";
     }
 };
 
@@ -277,7 +288,8 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
 // leave it one byte short, coming back whenever the engine closes them:
 // with no file limit, and under one of 1024 (where half of it is all the
 // local server may hold). No route reads a body, so the engine's memory
-// stays near where it was, and /state/ok is answered all the while.
+// stays near where it was, and /state/ok is answered all the while: its
+// connect waits its turn in the listen queue, never dropped from it.
 TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) {
     constexpr int kClients = 1000;
     for (const int fileLimit : {0, 1024}) {
@@ -306,6 +318,10 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
         EXPECT_LT(peak - before, testsupport::memoryBoundKiB(64 * 1024))
             << before << " kB before, " << peak << " kB at the peak";
         EXPECT_EQ(0, probes.unanswered) << probes.Text();
+        // The kernel takes a connect in the listen queue at once, however
+        // busy the engine is; TCP sends a SYN again only after 1 s, so a
+        // connect that took longer was dropped by a full queue.
+        EXPECT_LT(probes.slowestConnect, 1000) << probes.Text();
         EXPECT_FALSE(daemon.Exited()) << daemon.Output().substr(0, 4000);
     }
 }
