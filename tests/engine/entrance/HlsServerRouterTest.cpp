@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -301,6 +302,24 @@ TEST(HlsServerSpeedRoutesTest, SpeedRoutesAnswerAndUnknownPathsDoNot) {
               "{\"allfinish\":0,\"desc\":\"\",\"geo\":\"\",\"host\":\"\",\"ipend\":\"\",\"ipstart\":\"\","
               "\"items\":[],\"status\":-2} 200\n"
               "404 - Page Not Found 404\n");
+}
+
+// A web page in the device's browser may send the server requests, but no
+// answer lets it read what came back: none names an origin that may.
+TEST(HlsServerAnswersTest, NoAnswerLetsAWebPageReadIt) {
+    entrancetest::EngineSingletons singletons;
+    RunningServer running([](boost::asio::io_context& io) { return std::make_shared<HlsServer>(0, io, nullptr); });
+    std::string urls;
+    for (const char* path :
+         {"/state/ok", "/state/all?rvn=1", "/state/current?rvn=1", "/state/downloads", "/state/list", "/state/config",
+          "/show-console", "/crossdomain.xml", "/play/stop?enc=raw&url=x", "/nothing"}) {
+        urls += " '" + running.url(path) + "'";
+    }
+    std::string answers;
+    testsupport::runCommand("curl -s -i --max-time 5 -H 'Origin: http://page.example'" + urls, &answers);
+    const std::regex statusLine("HTTP/1\\.1 [0-9]{3} ");
+    EXPECT_EQ(10, std::distance(std::sregex_iterator(answers.begin(), answers.end(), statusLine), {})) << answers;
+    EXPECT_EQ(std::string::npos, answers.find("Access-Control-")) << answers;
 }
 
 }  // namespace
