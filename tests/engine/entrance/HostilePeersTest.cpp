@@ -101,10 +101,10 @@ std::string FetchUntil(const std::string& ip, int port, const std::string& targe
 }
 
 // Milliseconds until "/state/ok" answered "OK" on a fresh connection; -1
-// when no answer came within 5 s.
-int64_t StateOkMilliseconds(const std::string& ip, int port, int64_t* connectMilliseconds = nullptr) {
+// when no answer came within seconds.
+int64_t StateOkMilliseconds(const std::string& ip, int port, int64_t* connectMilliseconds = nullptr, int seconds = 5) {
     const auto start = Clock::now();
-    const std::string answer = FetchUntil(ip, port, "/state/ok", "\r\n\r\nOK", 5, connectMilliseconds);
+    const std::string answer = FetchUntil(ip, port, "/state/ok", "\r\n\r\nOK", seconds, connectMilliseconds);
     return answer.find("\r\n\r\nOK") == std::string::npos ? -1 : MillisecondsSince(start);
 }
 
@@ -115,10 +115,10 @@ struct StateOkProbes {
     int64_t slowest = 0;         // milliseconds
     int64_t slowestConnect = 0;  // milliseconds
 
-    // One probe, then a pause of 100 ms.
-    void Take(const std::string& ip, int port) {
+    // One probe that waits at most seconds, then a pause of 100 ms.
+    void Take(const std::string& ip, int port, int seconds = 5) {
         int64_t connect = 0;
-        const int64_t took = StateOkMilliseconds(ip, port, &connect);
+        const int64_t took = StateOkMilliseconds(ip, port, &connect, seconds);
         ++count;
         unanswered += took < 0;
         slowest = std::max(slowest, took);
@@ -284,6 +284,16 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
     }
 }
 
+// How long a probe waits its turn behind the flood. A sanitized engine
+// takes each refused client many times slower (ThreadSanitizer spends half
+// its time on the bytes it drops from them), and at a load of 20 or more
+// the thousand connects ahead of a probe take it seconds.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kFloodProbeSeconds = 20;
+#else
+constexpr int kFloodProbeSeconds = 5;
+#endif
+
 // For 20 s a thousand clients at a time each announce a 1 MiB body and
 // leave it one byte short, coming back whenever the engine closes them:
 // with no file limit, and under one of 1024 (where half of it is all the
@@ -306,7 +316,7 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
         StateOkProbes probes;
         {
             UnfinishedBodies flood(ip, port, kClients, 1048576, 20);
-            while (!flood.Finished()) probes.Take(ip, port);
+            while (!flood.Finished()) probes.Take(ip, port, kFloodProbeSeconds);
             // Each is refused at once; under the file limit some are closed
             // to make room before their head is in.
             EXPECT_GE(flood.Connected(), kClients);
