@@ -103,7 +103,7 @@ public:
     // GET_PARAMETER keep-alive) is read and left unused, counted in the
     // server's budget of unfinished requests; a request that announces more
     // is refused with 413 before any of it is read.
-    static constexpr int64_t kMaxRequestBodySize = 4096;
+    static constexpr int64_t kMaxIgnoredBodySize = 4096;
     int64_t MaxBodySize(const supernode::HttpConnection& connection) const override;
 
     // One handler per route; each answers through the connection and returns
@@ -168,8 +168,12 @@ public:
     // Every query parameter as a string member of out.
     static void QueryToJson(const supernode::HttpConnection& connection, json::Value& out);
     // The URL to play from the "url" and "enc" parameters, decoded and with
-    // one level of local play URL unwrapped; empty when there is none.
+    // one level of local play URL unwrapped; empty when there is none, or
+    // when it is too long to be one.
     static std::string GetPlayUrlParam(const std::map<std::string, std::string>& params);
+    // The "url" parameter inflates ("defb64") past the longest URL a request
+    // can carry (HttpConnection::kMaxUrlSize): the router refuses it.
+    static bool IsPlayUrlParamTooLong(const std::map<std::string, std::string>& params);
     // When url is a local play URL carrying another URL, replaces url and enc
     // with the inner ones (Base64-decoded when their enc asks for it).
     static void UnwrapLocalUrl(std::string& url, std::string& enc);
@@ -199,6 +203,9 @@ private:
 
     static constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
 
+    // Answers 414 when the request's "url" parameter is too long to be a
+    // URL; false, and nothing sent, otherwise.
+    bool RefuseOverlongPlayUrl(supernode::HttpConnection& connection);
     // The answer of a route whose handler this build does not have yet.
     void AnswerSpeedTest(supernode::HttpConnection* connection);
     void AnswerStreamPlayRequests(logic::base::Channel& channel);

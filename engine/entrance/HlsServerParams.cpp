@@ -1,7 +1,8 @@
 // How the routes read their query parameters.
 #include "engine/core/common/Base64.h"
 #include "engine/core/json/Value.h"
-#include "engine/core/supernode/Context.h"
+#include "engine/core/supernode/BodyInflater.h"
+#include "engine/core/supernode/Compression.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/Url.h"
 #include "engine/entrance/HlsServer.h"
@@ -17,7 +18,27 @@ std::string FindParam(const std::map<std::string, std::string>& params, const ch
     return found == params.end() ? std::string() : found->second;
 }
 
+// A "defb64" parameter: its Base64 decoding inflated, or the decoding itself
+// when it does not inflate. Inflating stops at the URL bound, so a few
+// kilobytes of query cannot grow the engine by megabytes; the result is
+// Compression's.
+int InflateUrlParam(const std::string& param, std::string& url) {
+    url = common::Base64Decode(param);
+    std::string inflated;
+    const int result = supernode::Compression::GzipDecompress(
+        url.data(), url.size(), inflated, static_cast<size_t>(supernode::HttpConnection::kMaxUrlSize));
+    if (result == 0) url = std::move(inflated);
+    return result;
+}
+
 }  // namespace
+
+bool HlsServer::IsPlayUrlParamTooLong(const std::map<std::string, std::string>& params) {
+    const std::string param = FindParam(params, "url");
+    if (param.empty() || FindParam(params, "enc") != "defb64") return false;
+    std::string url;
+    return InflateUrlParam(param, url) == supernode::BodyInflater::kOutputLimitExceeded;
+}
 
 void HlsServer::QueryToJson(const supernode::HttpConnection& connection, json::Value& out) {
     out = json::Value(json::objectValue);
@@ -31,12 +52,8 @@ std::string HlsServer::GetPlayUrlParam(const std::map<std::string, std::string>&
     if (IsBase64Encoding(enc)) {
         url = common::Base64Decode(url);
     } else if (enc == "defb64") {
-        // A URL that does not inflate is taken as plain Base64.
-        url = common::Base64Decode(url);
-        std::string inflated;
-        if (supernode::Context::GzipDecompress(url.data(), url.size(), inflated, false) == 0) {
-            url = inflated;
-        }
+        const std::string param = std::move(url);
+        if (InflateUrlParam(param, url) == supernode::BodyInflater::kOutputLimitExceeded) return std::string();
     }
     UnwrapLocalUrl(url, enc);
     return url;

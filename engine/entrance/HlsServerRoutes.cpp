@@ -138,6 +138,7 @@ bool HlsServer::IsAcceptedHost(const std::string& host) {
 }
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
+    if (RefuseOverlongPlayUrl(*connection)) return true;
     if (IsRtspRequest(*connection)) return streamFilter_->HandleRtspRequest(connection);
     const std::string host = connection->Header("host");
     if (!IsAcceptedHost(host)) {
@@ -155,7 +156,21 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
     return false;
 }
 
-int64_t HlsServer::MaxBodySize(const HttpConnection&) const { return kMaxRequestBodySize; }
+// Every route that reads a URL reads it the same way: a parameter that holds
+// more than any URL is refused here, once, whatever the route or protocol.
+bool HlsServer::RefuseOverlongPlayUrl(HttpConnection& connection) {
+    if (!IsPlayUrlParamTooLong(connection.GetRequest().params)) return false;
+    kHlsServerRoutesLog(kLogError, "Refuse request uri(%s) from(%s), its url parameter inflates past %d bytes",
+                        connection.GetRequest().path.c_str(), connection.ClientAddress().c_str(),
+                        static_cast<int>(HttpConnection::kMaxUrlSize));
+    HttpConnection::HeaderMap headers;
+    // An RTSP client matches its answers by their sequence number.
+    if (IsRtspRequest(connection)) headers["CSeq"] = connection.Header("cseq");
+    connection.SendResponseWithHeaders(414, "URI Too Long", "text/plain", "414 - URI Too Long", headers);
+    return true;
+}
+
+int64_t HlsServer::MaxBodySize(const HttpConnection&) const { return kMaxIgnoredBodySize; }
 
 bool HlsServer::ServeStream(HttpConnection* connection) { return streamFilter_->HandleStreamRequest(connection); }
 

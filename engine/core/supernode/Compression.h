@@ -9,8 +9,9 @@ namespace core::supernode {
 // a zlib error code, or one of BodyInflater's own.
 class Compression {
 public:
-    // Largest body the engine holds (bytes), received or inflated.
-    static constexpr std::size_t kMaxBodySize = 67108864;
+    // Largest answer body the engine's HTTP client holds (bytes), received
+    // or inflated; the default bound of an inflate.
+    static constexpr std::size_t kMaxResponseBodySize = 67108864;
 
     // Compresses len bytes into out. With gzip set the output is a gzip
     // member (10-byte header, raw deflate, CRC-32 and length trailer);
@@ -24,7 +25,7 @@ public:
     // (-5), output beyond maxOutput bytes BodyInflater::kOutputLimitExceeded.
     // On failure out holds what was inflated so far (at most maxOutput bytes).
     static int GzipDecompress(const char* data, std::size_t len, std::string& out,
-                              std::size_t maxOutput = kMaxBodySize);
+                              std::size_t maxOutput = kMaxResponseBodySize);
 };
 
 }  // namespace core::supernode

@@ -54,6 +54,9 @@ constexpr size_t kHeadFixedSize = 192;
 // Most bytes of a refused request read and dropped before closing.
 constexpr size_t kMaxDiscardSize = 16 * 1048576;
 
+// The interim answer that tells a client waiting to send its body to go on.
+constexpr std::string_view kContinueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
+
 // The status line text of each refusal a request head can earn.
 const char* RefusalText(int32_t code) {
     switch (code) {
@@ -170,6 +173,7 @@ void HttpConnection::Start(int64_t now) {
     ENGINE_ASSERT_THREAD();
     closed_ = readingBody_ = quiet_ = reading_ = false;
     refused_ = 0;
+    continueDue_ = false;
     requestStartTime_ = 0;
     keepAlive_ = server_.GetSettings().keepAlive;
     maxRequests_ = server_.GetSettings().maxRequests;
@@ -423,7 +427,8 @@ int HttpConnection::DataStep() {
         return -1;
     }
     int result = 0;
-    if (!readingBody_) {
+    const bool headStep = !readingBody_;
+    if (headStep) {
         // A head needs at least its blank line; body bytes are taken one by
         // one if that is how they come.
         result = size < 2 ? 0 : HeadStep(data, size);
@@ -437,6 +442,8 @@ int HttpConnection::DataStep() {
         const size_t take = std::min(size, missing);
         request_.body.append(data, take);
         result = static_cast<int>(take);
+        // The body comes: its client waits for nothing.
+        continueDue_ = false;
     }
     if (result < 0) return -1;
     if (result == 0) {
@@ -455,6 +462,10 @@ int HttpConnection::DataStep() {
     if (readingBody_ && refused_ != 0) {
         RefuseRequest(refused_, RefusalText(refused_));
         return kRefused;
+    }
+    if (headStep && continueDue_) {
+        QueueContinue();
+        DoWrite();
     }
     if (readingBody_ && static_cast<int64_t>(request_.body.size()) >= request_.contentLength) {
         Dispatch();
@@ -521,6 +532,10 @@ bool HttpConnection::ParseHead(HttpHead& parsed) {
     // A body larger than its route reads is refused before it is read.
     if (refused_ == 0 && request_.contentLength > MaxBodySize()) refused_ = 413;
     if (refused_ != 0) request_.contentLength = 0;
+    // A client that asks before it sends its body (RFC 9110 section 10.1.1)
+    // is told to go on once the body will be read; a refused one gets its
+    // final answer at once instead.
+    continueDue_ = request_.contentLength > 0 && ExpectsContinue();
     quiet_ = IsQuietPath(request_.path);
     if (!quiet_) {
         kHttpConnectionLog(kLogInfo,
@@ -533,14 +548,33 @@ bool HttpConnection::ParseHead(HttpHead& parsed) {
     return true;
 }
 
+// HTTP/1.0 had no such expectation: there it is ignored.
+bool HttpConnection::ExpectsContinue() const {
+    const auto expect = request_.headers.find("expect");
+    return expect != request_.headers.end() && request_.protocol == "HTTP/1.1" &&
+           common::CompareString(expect->second, "100-continue", true) == 0;
+}
+
+// The interim answer is queued only behind every answer before it, so it
+// never passes one: while one is still to come, DoWrite offers it again once
+// it is queued. A client that sends its body unasked, and one whose
+// connection ends with the answers before, are not told to go on.
+void HttpConnection::QueueContinue() {
+    if (closed_ || pendingRequests_ > 0) return;
+    continueDue_ = false;
+    const bool answered = keepAlive_ || sentResponses_ <= 0;
+    if (answered && io_->count == 0 && input_.empty()) output_.Append(std::string(kContinueAnswer));
+}
+
 int64_t HttpConnection::MaxBodySize() const {
     const HttpConnectionListener* handler = server_.listener;
-    return handler == nullptr ? kMaxBodySize : std::min(kMaxBodySize, handler->MaxBodySize(*this));
+    return handler == nullptr ? kMaxRequestBodySize : std::min(kMaxRequestBodySize, handler->MaxBodySize(*this));
 }
 
 bool HttpConnection::ParseTarget() { return ParseRequestTarget(request_.url, request_.path, request_.params); }
 
 void HttpConnection::Dispatch() {
+    continueDue_ = false;
     ++pendingRequests_;
     HttpConnectionListener* handler = server_.listener;
     if (handler == nullptr || !handler->HandleRequest(this)) {
@@ -799,6 +833,7 @@ int64_t HttpConnection::StepTime() {
 }
 
 void HttpConnection::DoWrite() {
+    if (continueDue_) QueueContinue();
     if (writing_ || holdWrites_ || closed_ || !io_->IsOpen()) return;
     if (output_.Empty()) {
         // Everything is out: a connection without keep-alive ends here.

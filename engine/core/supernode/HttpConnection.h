@@ -40,8 +40,11 @@ public:
     // larger than the route reads, as the handler says): every byte held
     // here is held per client.
     static constexpr int64_t kMaxHeaderSize = 32768;
-    static constexpr int64_t kMaxBodySize = HttpConnectionListener::kDefaultMaxBodySize;
-    static constexpr int64_t kMaxPendingSize = kMaxBodySize + kMaxHeaderSize;
+    static constexpr int64_t kMaxRequestBodySize = HttpConnectionListener::kDefaultMaxBodySize;
+    // A URL longer than a request head can carry is no URL: a parameter
+    // that decodes or inflates to more holds none.
+    static constexpr int64_t kMaxUrlSize = kMaxHeaderSize;
+    static constexpr int64_t kMaxPendingSize = kMaxRequestBodySize + kMaxHeaderSize;
     // Most answer bytes a connection holds before it stops asking its
     // producer and stops reading further requests (the peer reads slowly).
     static constexpr size_t kSendWindow = 262144;
@@ -207,6 +210,11 @@ private:
     int DataStep();
     int HeadStep(const char* data, size_t size);
     bool ParseHead(HttpHead& parsed);
+    // The request is HTTP/1.1 with "Expect: 100-continue".
+    bool ExpectsContinue() const;
+    // Queues "100 Continue" for the request whose body is due, when no
+    // answer before it is still to come.
+    void QueueContinue();
     // False when the path or a decoded query key or value holds a NUL byte.
     bool ParseTarget();
     void Dispatch();
@@ -267,6 +275,8 @@ private:
     // Non-zero: the status that refuses the current request (a body length
     // the connection will not take, or a target it will not serve).
     int32_t refused_ = 0;
+    // The request being read waits for "100 Continue" before its body.
+    bool continueDue_ = false;
     // When the first byte of the request still being read arrived; 0 when
     // none is being read.
     int64_t requestStartTime_ = 0;

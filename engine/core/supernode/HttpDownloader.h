@@ -32,7 +32,7 @@ public:
     // The engine's download lines: each names the channel.
     static const HttpDownloaderTexts kOwnTexts;
     // Largest body kept in memory (bytes), received or inflated.
-    static constexpr int64_t kMaxBodySize = Compression::kMaxBodySize;
+    static constexpr int64_t kMaxBodySize = Compression::kMaxResponseBodySize;
     // Largest header block (bytes).
     static constexpr int64_t kMaxHeaderSize = 102400;
     // Largest amount of received bytes waiting to be consumed.

@@ -25,7 +25,12 @@ class HttpServer {
 public:
     // Where the server listens when no address is configured.
     static constexpr const char* kDefaultListenAddress = "127.0.0.1";
-    static constexpr int kListenBacklog = 64;
+    // Connects the kernel queues until they are accepted. One that finds
+    // the queue full is dropped, and TCP tries it again only after 1 s, then
+    // 3 s: with a thousand clients connecting at once the player's connect
+    // waits its turn in a queue this long instead (the system may cap it,
+    // at net.core.somaxconn).
+    static constexpr int kListenBacklog = 1024;
     // Most clients accepted in one turn of the engine.
     static constexpr int kAcceptsPerTurn = 32;
     // Watchdog period and the tick gap that counts as a sleep (microseconds).

@@ -51,6 +51,24 @@ std::string CurlStatusAndBody(const std::string& urls) {
     return output;
 }
 
+std::string Defb64UrlParam(const std::string& format, size_t size) {
+    const std::string script =
+        "import base64, gzip, sys, zlib\n"
+        "format, size = sys.argv[1], int(sys.argv[2])\n"
+        "url = b'http://cdn.test/' + b'a' * (size - 16)\n"
+        "if format == 'gzip':\n"
+        "    packed = gzip.compress(url, 9)\n"
+        "elif format == 'deflate':\n"
+        "    raw = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+        "    packed = raw.compress(url) + raw.flush()\n"
+        "else:\n"
+        "    packed = zlib.compress(url, 9)\n"
+        "sys.stdout.write(base64.b64encode(packed).decode())\n";
+    std::string output;
+    testsupport::runCommand("python3 -c \"" + script + "\" " + format + " " + std::to_string(size), &output);
+    return output;
+}
+
 BusyPort::BusyPort() {
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

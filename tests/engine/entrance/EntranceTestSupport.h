@@ -43,6 +43,11 @@ private:
 // "<status> <body>" lines in order.
 std::string CurlStatusAndBody(const std::string& urls);
 
+// A URL of size bytes ("http://cdn.test/" and letters) compressed by
+// python's zlib as format says ("zlib", "gzip" or "deflate", which is raw)
+// and Base64-encoded: a "url" value for enc "defb64".
+std::string Defb64UrlParam(const std::string& format, size_t size);
+
 // A listening TCP socket on 127.0.0.1 that holds a port busy.
 class BusyPort {
 public:

@@ -2,7 +2,9 @@
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/UrlEncoding.h"
+#include "engine/core/supernode/HttpConnection.h"
 #include "engine/entrance/HlsServer.h"
+#include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -43,6 +45,24 @@ TEST(PlayUrlParamTest, DecodesByEncoding) {
     for (const Case& c : cases) {
         EXPECT_EQ(HlsServer::GetPlayUrlParam(c.params), c.expected) << c.name;
     }
+}
+
+// A parameter may inflate to the longest URL a request head can carry, and
+// no further: past it there is no URL, in every framing deflate comes in.
+TEST(PlayUrlParamTest, InflatesNoFurtherThanTheLongestUrl) {
+    constexpr size_t kLongest = core::supernode::HttpConnection::kMaxUrlSize;
+    for (const char* format : {"zlib", "gzip", "deflate"}) {
+        for (const size_t size : {kLongest, kLongest + 1}) {
+            const Params params = {{"url", entrancetest::Defb64UrlParam(format, size)}, {"enc", "defb64"}};
+            const bool tooLong = size > kLongest;
+            EXPECT_EQ(tooLong, HlsServer::IsPlayUrlParamTooLong(params)) << format << " " << size;
+            const std::string url = HlsServer::GetPlayUrlParam(params);
+            EXPECT_EQ(tooLong ? 0 : size, url.size()) << format;
+            EXPECT_EQ(tooLong ? "" : "http://cdn.test/aaa", url.substr(0, 19)) << format;
+        }
+    }
+    EXPECT_FALSE(HlsServer::IsPlayUrlParamTooLong({{"url", "x"}, {"enc", "raw"}}));
+    EXPECT_FALSE(HlsServer::IsPlayUrlParamTooLong({{"enc", "defb64"}}));
 }
 
 TEST(PlayUrlParamTest, UnwrapsOneLevelOfLocalPlayUrl) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <vector>
 
+#include "engine/core/common/UrlEncoding.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -160,7 +162,7 @@ TEST_F(HlsServerRouterTest, NotFoundAnswerCarriesItsStatusTextAndPlainType) {
 // Every route reads only its query: any method reaches the same handler, a
 // short body is read and left unused, and HEAD gets the head alone.
 TEST_F(HlsServerRouterTest, EveryMethodReachesTheRouteAndShortBodiesAreDropped) {
-    const std::string body4k(HlsServer::kMaxRequestBodySize, 'b');
+    const std::string body4k(HlsServer::kMaxIgnoredBodySize, 'b');
     const struct {
         const char* name;
         std::string arguments;
@@ -245,6 +247,39 @@ TEST_F(HlsServerRouterTest, RefusesHostNamesOtherThanLocalhost) {
     }
 }
 
+// A "url" parameter that inflates past the longest URL a request can carry
+// is refused before any route sees it, RTSP requests too; one that fits
+// reaches its route.
+TEST_F(HlsServerRouterTest, RefusesAUrlParameterLongerThanAnyUrl) {
+    constexpr size_t kLongest = HttpConnection::kMaxUrlSize;
+    const std::string refused = "414 - URI Too Long 414\n";
+    const struct {
+        const char* format;
+        size_t size;
+        const char* path;
+        std::string expected;
+    } cases[] = {
+        {"zlib", kLongest, "/play", "ServePlay 200\n"},
+        {"zlib", kLongest + 1, "/play", refused},
+        {"gzip", kLongest + 1, "/download/add", refused},
+        {"deflate", kLongest + 1, "/state/play", refused},
+        {"deflate", kLongest, "/state/play", "ServeStatePlay 200\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string param = core::common::UrlEncode(entrancetest::Defb64UrlParam(c.format, c.size));
+        EXPECT_EQ(Fetch({std::string(c.path) + "?enc=defb64&url=" + param}), c.expected) << c.format << " " << c.size;
+    }
+    std::string output;
+    const std::string script =
+        "import socket, sys; s = socket.create_connection(('127.0.0.1', " + std::to_string(running_.port()) +
+        ")); s.sendall(('DESCRIBE /stream?enc=defb64&url=' + sys.argv[1] + ' RTSP/1.0\\r\\nCSeq: 7\\r\\n\\r\\n')"
+        ".encode()); print(s.recv(4096).decode().replace(chr(13), ''))";
+    const std::string param = core::common::UrlEncode(entrancetest::Defb64UrlParam("zlib", kLongest + 1));
+    testsupport::runCommand("python3 -c \"" + script + "\" '" + param + "'", &output);
+    EXPECT_EQ(0u, output.rfind("RTSP/1.0 414 URI Too Long\n", 0)) << output;
+    EXPECT_NE(std::string::npos, output.find("\nCSeq: 7\n")) << output;
+}
+
 TEST_F(HlsServerRouterTest, RtspRequestLineIsNotRoutedAsHttp) {
     // Even on a path that HTTP would route, an RTSP request goes to the RTSP
     // front end, not to the HTTP routes.
@@ -267,6 +302,24 @@ TEST(HlsServerSpeedRoutesTest, SpeedRoutesAnswerAndUnknownPathsDoNot) {
               "{\"allfinish\":0,\"desc\":\"\",\"geo\":\"\",\"host\":\"\",\"ipend\":\"\",\"ipstart\":\"\","
               "\"items\":[],\"status\":-2} 200\n"
               "404 - Page Not Found 404\n");
+}
+
+// A web page in the device's browser may send the server requests, but no
+// answer lets it read what came back: none names an origin that may.
+TEST(HlsServerAnswersTest, NoAnswerLetsAWebPageReadIt) {
+    entrancetest::EngineSingletons singletons;
+    RunningServer running([](boost::asio::io_context& io) { return std::make_shared<HlsServer>(0, io, nullptr); });
+    std::string urls;
+    for (const char* path :
+         {"/state/ok", "/state/all?rvn=1", "/state/current?rvn=1", "/state/downloads", "/state/list", "/state/config",
+          "/show-console", "/crossdomain.xml", "/play/stop?enc=raw&url=x", "/nothing"}) {
+        urls += " '" + running.url(path) + "'";
+    }
+    std::string answers;
+    testsupport::runCommand("curl -s -i --max-time 5 -H 'Origin: http://page.example'" + urls, &answers);
+    const std::regex statusLine("HTTP/1\\.1 [0-9]{3} ");
+    EXPECT_EQ(10, std::distance(std::sregex_iterator(answers.begin(), answers.end(), statusLine), {})) << answers;
+    EXPECT_EQ(std::string::npos, answers.find("Access-Control-")) << answers;
 }
 
 }  // namespace

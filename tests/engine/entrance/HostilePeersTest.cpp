@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/common/UrlEncoding.h"
 #include "tests/apps/DemoServiceProcess.h"
+#include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/engine/entrance/LoopbackEngine.h"
 #include "tests/engine/entrance/RvndProcess.h"
 #include "tests/engine/entrance/ScriptServer.h"
@@ -67,29 +69,67 @@ private:
     std::vector<int> fds_;
 };
 
-// Milliseconds until "/state/ok" answered "OK" on a fresh connection; -1
-// when no answer came within 5 s.
-int64_t StateOkMilliseconds(const std::string& ip, int port) {
-    const auto start = Clock::now();
+int64_t MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// What a GET of target on a fresh connection is answered, read until it
+// holds until (or the connection ends, or seconds pass without a byte).
+// connectMilliseconds, when given, becomes how long the connect took.
+std::string FetchUntil(const std::string& ip, int port, const std::string& target, const std::string& until,
+                       int seconds, int64_t* connectMilliseconds = nullptr) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{5, 0};
+    timeval timeout{seconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     const sockaddr_in address = Address(ip, port);
     std::string answer;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-        const std::string request = "GET /state/ok HTTP/1.1\r\nHost: " + ip + "\r\nConnection: close\r\n\r\n";
+    const auto start = Clock::now();
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (connectMilliseconds != nullptr) *connectMilliseconds = MillisecondsSince(start);
+    if (connected) {
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + ip + "\r\nConnection: close\r\n\r\n";
         send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[1024];
         ssize_t got = 0;
-        while (answer.find("\r\n\r\nOK") == std::string::npos && (got = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+        while (answer.find(until) == std::string::npos && (got = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
             answer.append(buffer, static_cast<size_t>(got));
         }
     }
     close(fd);
-    if (answer.find("\r\n\r\nOK") == std::string::npos) return -1;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return answer;
 }
+
+// Milliseconds until "/state/ok" answered "OK" on a fresh connection; -1
+// when no answer came within seconds.
+int64_t StateOkMilliseconds(const std::string& ip, int port, int64_t* connectMilliseconds = nullptr, int seconds = 5) {
+    const auto start = Clock::now();
+    const std::string answer = FetchUntil(ip, port, "/state/ok", "\r\n\r\nOK", seconds, connectMilliseconds);
+    return answer.find("\r\n\r\nOK") == std::string::npos ? -1 : MillisecondsSince(start);
+}
+
+// The /state/ok probes taken while a flood runs.
+struct StateOkProbes {
+    int count = 0;
+    int unanswered = 0;
+    int64_t slowest = 0;         // milliseconds
+    int64_t slowestConnect = 0;  // milliseconds
+
+    // One probe that waits at most seconds, then a pause of 100 ms.
+    void Take(const std::string& ip, int port, int seconds = 5) {
+        int64_t connect = 0;
+        const int64_t took = StateOkMilliseconds(ip, port, &connect, seconds);
+        ++count;
+        unanswered += took < 0;
+        slowest = std::max(slowest, took);
+        slowestConnect = std::max(slowestConnect, connect);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string Text() const {
+        return std::to_string(count) + " probes of /state/ok, slowest " + std::to_string(slowest) + " ms (connect " +
+               std::to_string(slowestConnect) + " ms), " + std::to_string(unanswered) + " unanswered";
+    }
+};
 
 // The fastest of a few answers; -1 when any of them never came.
 int64_t BestStateOkMilliseconds(const std::string& ip, int port) {
@@ -100,6 +140,14 @@ int64_t BestStateOkMilliseconds(const std::string& ip, int port) {
         best = best < 0 ? took : std::min(best, took);
     }
     return best;
+}
+
+// The status line of the answer to a GET of target on a fresh connection;
+// empty when none came within 60 s.
+std::string StatusLineOf(const std::string& ip, int port, const std::string& target) {
+    const std::string answer = FetchUntil(ip, port, target, "\r\n", 60);
+    const size_t end = answer.find("\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(0, end);
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
@@ -236,11 +284,22 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
     }
 }
 
+// How long a probe waits its turn behind the flood. A sanitized engine
+// takes each refused client many times slower (ThreadSanitizer spends half
+// its time on the bytes it drops from them), and at a load of 20 or more
+// the thousand connects ahead of a probe take it seconds.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kFloodProbeSeconds = 20;
+#else
+constexpr int kFloodProbeSeconds = 5;
+#endif
+
 // For 20 s a thousand clients at a time each announce a 1 MiB body and
 // leave it one byte short, coming back whenever the engine closes them:
 // with no file limit, and under one of 1024 (where half of it is all the
 // local server may hold). No route reads a body, so the engine's memory
-// stays near where it was, and /state/ok is answered all the while.
+// stays near where it was, and /state/ok is answered all the while: its
+// connect waits its turn in the listen queue, never dropped from it.
 TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) {
     constexpr int kClients = 1000;
     for (const int fileLimit : {0, 1024}) {
@@ -254,18 +313,10 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
         ASSERT_GT(port, 0) << daemon.Output();
         ASSERT_GE(StateOkMilliseconds(ip, port), 0);
         const int64_t before = MemoryKilobytes(daemon.pid());
-        int64_t slowest = 0;
-        int unanswered = 0;
-        int probes = 0;
+        StateOkProbes probes;
         {
             UnfinishedBodies flood(ip, port, kClients, 1048576, 20);
-            while (!flood.Finished()) {
-                const int64_t took = StateOkMilliseconds(ip, port);
-                ++probes;
-                unanswered += took < 0;
-                slowest = std::max(slowest, took);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+            while (!flood.Finished()) probes.Take(ip, port, kFloodProbeSeconds);
             // Each is refused at once; under the file limit some are closed
             // to make room before their head is in.
             EXPECT_GE(flood.Connected(), kClients);
@@ -273,12 +324,62 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
         }
         const int64_t peak = MemoryKilobytes(daemon.pid(), "VmHWM");
         std::cout << "file limit " << fileLimit << ": " << before << " kB before, " << peak << " kB at the peak, "
-                  << probes << " probes of /state/ok, slowest " << slowest << " ms, " << unanswered << " unanswered\n";
+                  << probes.Text() << "\n";
         EXPECT_LT(peak - before, testsupport::memoryBoundKiB(64 * 1024))
             << before << " kB before, " << peak << " kB at the peak";
-        EXPECT_EQ(0, unanswered) << probes << " probes";
+        EXPECT_EQ(0, probes.unanswered) << probes.Text();
+        // The kernel takes a connect in the listen queue at once, however
+        // busy the engine is; TCP sends a SYN again only after 1 s, so a
+        // connect that took longer was dropped by a full queue.
+        EXPECT_LT(probes.slowestConnect, 1000) << probes.Text();
         EXPECT_FALSE(daemon.Exited()) << daemon.Output().substr(0, 4000);
     }
+}
+
+// Ten local clients at once ask to play a URL given as 27 KB of query that
+// inflates ("defb64") to 20 MiB, in each framing deflate comes in. Each is
+// refused with 414 and one log line, without inflating further than a URL
+// can be long: the engine's memory stays near where it was, and /state/ok is
+// answered in well under a second throughout.
+TEST(HostilePeersTest, UrlParametersThatInflateFarNeitherGrowTheEngineNorStallIt) {
+    constexpr int kAtOnce = 10;
+    constexpr size_t kInflatedSize = 20 * 1048576;
+    testsupport::TempDir dir;
+    testsupport::keepSanitizerQuarantineSmall();
+    const std::string ip = "127.0.0.8";
+    Daemon daemon("port=0&address=" + ip + "&log_type=1&log_level=14", dir / "engine.out", (dir / "none").string());
+    const int port = daemon.WaitForPort();
+    ASSERT_GT(port, 0) << daemon.Output();
+    ASSERT_GE(StateOkMilliseconds(ip, port), 0);
+    const int64_t before = MemoryKilobytes(daemon.pid());
+    StateOkProbes probes;
+    for (const char* format : {"zlib", "gzip", "deflate"}) {
+        const std::string param = core::common::UrlEncode(Defb64UrlParam(format, kInflatedSize));
+        const std::string target = "/play?enc=defb64&url=" + param;
+        std::vector<std::future<std::string>> answers;
+        for (int i = 0; i < kAtOnce; ++i) {
+            answers.push_back(std::async(std::launch::async, [&] { return StatusLineOf(ip, port, target); }));
+        }
+        const auto pending = [&] {
+            return std::any_of(answers.begin(), answers.end(), [](const std::future<std::string>& answer) {
+                return answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+            });
+        };
+        do {
+            probes.Take(ip, port);
+        } while (pending());
+        for (auto& answer : answers) {
+            EXPECT_EQ("HTTP/1.1 414 URI Too Long", answer.get()) << format << " " << param.size();
+        }
+    }
+    const int64_t peak = MemoryKilobytes(daemon.pid(), "VmHWM");
+    std::cout << before << " kB before, " << peak << " kB at the peak, " << probes.Text() << "\n";
+    EXPECT_LT(peak - before, testsupport::memoryBoundKiB(64 * 1024))
+        << before << " kB before, " << peak << " kB at the peak";
+    EXPECT_EQ(0, probes.unanswered) << probes.Text();
+    EXPECT_LT(probes.slowest, 1000);
+    EXPECT_EQ(3u * kAtOnce, CountOf(daemon.Output(), "its url parameter inflates past"));
+    EXPECT_FALSE(daemon.Exited());
 }
 
 }  // namespace

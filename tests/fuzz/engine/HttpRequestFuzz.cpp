@@ -1,9 +1,9 @@
 // Feeds one input to a connection of the engine's local server as what a
 // client sent: HTTP and RTSP request heads, bodies and pipelined requests,
 // through the same reading and answering path as a real socket (one end of
-// a socket pair). Every complete request is answered, and an RTSP one also
-// has its control URL read, and every Host header is judged as the local
-// API judges it.
+// a socket pair). Every complete request is answered, with its Host header
+// judged and its play URL parameter read as the local API does, and an RTSP
+// one also has its control URL read.
 #include <signal.h>
 
 #include <cstddef>
@@ -28,6 +28,9 @@ public:
             core::entrance::RTSPServerFilter::ParseControlUrl(connection->GetRequest().path);
         }
         core::entrance::HlsServer::IsAcceptedHost(connection->Header("host"));
+        if (!core::entrance::HlsServer::IsPlayUrlParamTooLong(connection->GetRequest().params)) {
+            core::entrance::HlsServer::GetPlayUrlParam(connection->GetRequest().params);
+        }
         if (connection->GetRequest().path == "/none") return false;
         connection->SendResponse(200, "OK", "text/plain",
                                  connection->GetRequest().method + " " + connection->GetRequest().path);

@@ -146,6 +146,11 @@ SEEDS = {
                        b"content-length: 3\n\r\nabc",
         "transfer-coded.txt": b"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n3\r\nabc"
                               b"\r\n0\r\n\r\n",
+        "expect-continue.txt": b"POST /x HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\nabc"
+                               b"GET /y HTTP/1.1\r\n\r\n",
+        "defb64-url.txt": b"GET /play?enc=defb64&url=" +
+                          base64.b64encode(zlib.compress(b"http://a/b.m3u8")).replace(b"+", b"%2B").replace(b"/", b"%2F")
+                          .replace(b"=", b"%3D") + b" HTTP/1.1\r\n\r\n",
     },
     "websocket_server": {
         "exchange.bin": UPGRADE + frame(2, b"\x00\x01binary") + frame(1, b"echo text") +

@@ -43,7 +43,7 @@ std::string compress(const std::string& body, bool gzip, int level = 6) {
     return out;
 }
 
-int decompress(const std::string& body, std::string& out, std::size_t limit = Compression::kMaxBodySize) {
+int decompress(const std::string& body, std::string& out, std::size_t limit = Compression::kMaxResponseBodySize) {
     return Compression::GzipDecompress(body.data(), body.size(), out, limit);
 }
 
@@ -139,11 +139,11 @@ TEST(CompressionTest, OutputLimitStopsInflation) {
 
 TEST(CompressionTest, DefaultLimitRefusesBombPastBodyLimit) {
     // 65 MiB of zeros deflate to about 65 KiB.
-    const std::string body(Compression::kMaxBodySize + 1024 * 1024, '\0');
+    const std::string body(Compression::kMaxResponseBodySize + 1024 * 1024, '\0');
     const std::string packed = compress(body, true, 9);
     std::string out;
     EXPECT_EQ(BodyInflater::kOutputLimitExceeded, decompress(packed, out));
-    EXPECT_EQ(Compression::kMaxBodySize, out.size());
+    EXPECT_EQ(Compression::kMaxResponseBodySize, out.size());
 }
 
 TEST(CompressionTest, InvalidLevelIsReturnedAsZlibError) {

@@ -178,7 +178,7 @@ TEST(HttpConnectionTest, AnswersOrRefusesEveryRequestHead) {
         return c->SendResponse(200, "OK", "", c->GetRequest().body);
     });
     ASSERT_TRUE(harness.Start());
-    const std::string bigBody(2 * HttpConnection::kMaxBodySize, 'b');
+    const std::string bigBody(2 * HttpConnection::kMaxRequestBodySize, 'b');
     constexpr const char* kOk = "HTTP/1.1 200 OK\r\n";
     constexpr const char* kBad = "HTTP/1.1 400 Bad Request\r\n";
     const struct {
@@ -652,4 +652,79 @@ TEST(HttpConnectionTest, RequestsThatCameWithTheConnectionAreAnsweredWhateverFol
         const std::string next = ReadOneAnswer(client, input);
         EXPECT_NE(std::string::npos, next.find("\r\n\r\nanswer to /next")) << c.firstPacket;
     }
+}
+
+namespace {
+
+// What follows the head of an answer.
+std::string BodyOf(const std::string& answer) {
+    const size_t blank = answer.find("\r\n\r\n");
+    return blank == std::string::npos ? std::string() : answer.substr(blank + 4);
+}
+
+}  // namespace
+
+// A client that asks before it sends its body is told to go on once the
+// body will be read, or gets its final answer at once: it never waits for
+// a word that does not come. The word never passes an answer still due on
+// the connection, and HTTP/1.0 had no such word.
+TEST(HttpConnectionTest, AnswersAClientThatAsksBeforeItsBody) {
+    HttpConnection* waiting = nullptr;
+    HttpServerTestHarness harness([&](HttpConnection* c) {
+        if (c->GetRequest().path == "/later") {
+            waiting = c;
+            return true;
+        }
+        return c->SendResponse(200, "OK", "", "got " + c->GetRequest().body);
+    });
+    ASSERT_TRUE(harness.StartWith([](auto& settings) { settings.keepAlive = true; }));
+    testsupport::TempDir dir;
+    const std::string body(4096, 'b');
+    testsupport::writeFile(dir / "small", body);
+    testsupport::writeFile(dir / "large", std::string(2 * HttpConnection::kMaxRequestBodySize, 'b'));
+    // curl waits this long for the word before it sends the body unasked.
+    const std::string ask = "-i -H 'Expect: 100-continue' --expect100-timeout 60 --data-binary @";
+    const std::string read = Curl(ask + (dir / "small").string() + " " + harness.Url("/x"));
+    EXPECT_EQ(0u, read.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0)) << read.substr(0, 200);
+    EXPECT_TRUE(read.ends_with("\r\n\r\ngot " + body));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string refused = Curl(ask + (dir / "large").string() + " " + harness.Url("/x"));
+    EXPECT_EQ(0u, refused.rfind("HTTP/1.1 413 Payload Too Large\r\n", 0)) << refused.substr(0, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+    using boost::asio::ip::tcp;
+    boost::asio::io_context context;
+    const tcp::endpoint server(boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port()));
+    const timeval patience{10, 0};
+    {
+        tcp::socket client(context);
+        client.connect(server);
+        setsockopt(client.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        boost::asio::write(client, boost::asio::buffer(std::string(
+                                       "GET /later HTTP/1.1\r\n\r\n"
+                                       "POST /x HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 3\r\n\r\n")));
+        // The first request waits for its answer until the test gives it.
+        bool answered = false;
+        for (int i = 0; i < 1000 && !answered; ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            harness.Run([&] { answered = waiting && waiting->SendResponse(200, "OK", "", "late"); });
+        }
+        ASSERT_TRUE(answered);
+        boost::asio::streambuf input;
+        EXPECT_EQ("late", BodyOf(ReadOneAnswer(client, input)));
+        EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", ReadOneAnswer(client, input));
+        boost::asio::write(client, boost::asio::buffer(std::string("abc")));
+        EXPECT_EQ("got abc", BodyOf(ReadOneAnswer(client, input)));
+    }
+    tcp::socket client(context);
+    client.connect(server);
+    setsockopt(client.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    boost::asio::write(
+        client, boost::asio::buffer(std::string(
+                    "POST /x HTTP/1.0\r\nConnection: close\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    boost::asio::write(client, boost::asio::buffer(std::string("abc")));
+    const std::string answer = supernodetest::ReadUntilClosed(client);
+    EXPECT_EQ(0u, answer.rfind("HTTP/1.1 200 OK\r\n", 0)) << answer;
+    EXPECT_EQ("got abc", BodyOf(answer));
 }
