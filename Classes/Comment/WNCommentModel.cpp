@@ -27,7 +27,7 @@ std::string asIs(const json& object, const char* key) {
 int64_t countOf(const std::string& text) { return showableCountOf(text).value_or(0); }
 
 // The likes in decimal; none ("0") when the service sends no count or one
-// that cannot be a count ("-7", "1e30").
+// that cannot be a count ("-7").
 std::string likesOf(const json& object) {
     auto it = object.find("support_count");
     return std::to_string(it == object.end() ? 0 : showableCountOf(*it).value_or(0));

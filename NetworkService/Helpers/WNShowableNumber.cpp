@@ -11,13 +11,14 @@ namespace {
 
 constexpr double kShowableLimit = 1e12;
 
+// A text counts by the integer it starts with, as the service's own clients
+// read it: "2(4)" is 2, "1e3" is 1 and "0x10" is 0, never 1000 or 16.
 std::optional<double> numberOf(const nlohmann::json& value) {
     if (value.is_number()) return value.get<double>();
     if (!value.is_string()) return std::nullopt;
-    const auto& text = value.get_ref<const std::string&>();
-    if (auto whole = foundation::realFromText(text)) return whole;
-    if (auto leading = foundation::leadingDigitsFromText(text)) return static_cast<double>(*leading);
-    return std::nullopt;
+    auto leading = foundation::leadingDigitsFromText(value.get_ref<const std::string&>());
+    if (!leading) return std::nullopt;
+    return static_cast<double>(*leading);
 }
 
 }  // namespace

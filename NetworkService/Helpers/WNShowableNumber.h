@@ -11,7 +11,7 @@
 // value, never as "00:-7", "共-7条" or "1.8446744073709552e+19".
 bool isShowableNumber(double value);
 
-// The count a server value gives: a JSON number, or a text by the number it
-// is ("12", "1e30") or starts with ("55%", "2(4)"); cut toward zero. Nothing
-// when there is none or it cannot be a count by the rule above.
+// The count a server value gives: a JSON number cut toward zero, or the
+// integer a text starts with ("12", "55%", "2(4)", "1e3" is 1, "0x10" is 0).
+// Nothing when there is none or it cannot be a count by the rule above.
 std::optional<int64_t> showableCountOf(const nlohmann::json& value);

@@ -3,7 +3,7 @@
 namespace net {
 
 URLCache::URLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::filesystem::path)
-    : memoryCapacity_(memoryCapacity), diskCapacity_(diskCapacity) {}
+    : diskCapacity_(diskCapacity), responses_(memoryCapacity) {}
 
 URLCache::~URLCache() = default;
 
@@ -34,43 +34,19 @@ void URLCache::setSharedURLCache(std::shared_ptr<URLCache> cache) {
 }
 
 std::optional<CachedURLResponse> URLCache::cachedResponseForRequest(const HttpRequest& request) {
-    std::lock_guard lock(mutex_);
-    auto found = responses_.find(request.url);
-    if (found == responses_.end()) return std::nullopt;
-    return found->second.response;
+    return responses_.find(request.url);
 }
 
 void URLCache::storeCachedResponse(const CachedURLResponse& response, const HttpRequest& request) {
-    const uint64_t size = sizeOf(request.url, response);
-    if (size > memoryCapacity_) return;
-    std::lock_guard lock(mutex_);
-    if (auto old = responses_.find(request.url); old != responses_.end()) eraseLocked(old);
-    while (heldBytes_ + size > memoryCapacity_) eraseLocked(responses_.find(oldestFirst_.front()));
-    auto age = oldestFirst_.insert(oldestFirst_.end(), request.url);
-    responses_.emplace(request.url, Entry{response, age});
-    heldBytes_ += size;
+    responses_.store(request.url, response, sizeOf(request.url, response));
 }
 
-void URLCache::removeCachedResponseForRequest(const HttpRequest& request) {
-    std::lock_guard lock(mutex_);
-    if (auto found = responses_.find(request.url); found != responses_.end()) eraseLocked(found);
-}
+void URLCache::removeCachedResponseForRequest(const HttpRequest& request) { responses_.remove(request.url); }
 
-void URLCache::removeAllCachedResponses() {
-    std::lock_guard lock(mutex_);
-    responses_.clear();
-    oldestFirst_.clear();
-    heldBytes_ = 0;
-}
+void URLCache::removeAllCachedResponses() { responses_.clear(); }
 
 uint64_t URLCache::sizeOf(const std::string& url, const CachedURLResponse& response) {
     return url.size() + response.data.size();
-}
-
-void URLCache::eraseLocked(std::map<std::string, Entry>::iterator entry) {
-    heldBytes_ -= sizeOf(entry->first, entry->second.response);
-    oldestFirst_.erase(entry->second.age);
-    responses_.erase(entry);
 }
 
 }  // namespace net

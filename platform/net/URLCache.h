@@ -1,13 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <list>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/ByteBoundedCache.h"
 #include "platform/net/HttpRequest.h"
 
 namespace net {
@@ -23,7 +21,9 @@ struct CachedURLResponse {
 
 // The plain answer cache: keeps answers in memory by URL, at most
 // memoryCapacity bytes of bodies and URLs in all; storing past that drops
-// the oldest answers first. Safe to use from several threads.
+// the answers used least recently first, and an answer larger than the
+// whole cache drops the URL's older one rather than keep serving it. Safe to
+// use from several threads.
 class URLCache {
 public:
     URLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::filesystem::path diskPath = {});
@@ -34,7 +34,7 @@ public:
     static std::shared_ptr<URLCache> sharedURLCache();
     static void setSharedURLCache(std::shared_ptr<URLCache> cache);
 
-    uint64_t memoryCapacity() const { return memoryCapacity_; }
+    uint64_t memoryCapacity() const { return responses_.capacity(); }
     uint64_t diskCapacity() const { return diskCapacity_; }
 
     virtual std::optional<CachedURLResponse> cachedResponseForRequest(const HttpRequest& request);
@@ -43,19 +43,10 @@ public:
     virtual void removeAllCachedResponses();
 
 private:
-    uint64_t memoryCapacity_;
-    uint64_t diskCapacity_;
-    struct Entry {
-        CachedURLResponse response;
-        std::list<std::string>::iterator age;
-    };
     static uint64_t sizeOf(const std::string& url, const CachedURLResponse& response);
-    void eraseLocked(std::map<std::string, Entry>::iterator entry);
 
-    std::mutex mutex_;
-    std::map<std::string, Entry> responses_;
-    std::list<std::string> oldestFirst_;
-    uint64_t heldBytes_ = 0;
+    uint64_t diskCapacity_;
+    foundation::ByteBoundedCache<CachedURLResponse> responses_;
 };
 
 }  // namespace net

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
+
+#include "platform/foundation/ByteBoundedCache.h"
 
 namespace ui {
 
@@ -34,21 +33,9 @@ public:
     size_t count() const;
 
 private:
-    struct Entry {
-        std::string key;
-        std::shared_ptr<Image> image;
-        uint64_t cost;
-    };
-    using Order = std::list<Entry>;  // most recently used first
+    static constexpr uint64_t kNoLimit = UINT64_MAX;
 
-    void eraseLocked(Order::iterator entry);
-    void trimLocked();
-
-    mutable std::mutex mutex_;
-    uint64_t maxCacheSize_ = 0;
-    uint64_t totalCost_ = 0;
-    Order order_;
-    std::unordered_map<std::string, Order::iterator> index_;
+    foundation::ByteBoundedCache<std::shared_ptr<Image>> pictures_{kNoLimit};
 };
 
 }  // namespace ui

@@ -52,9 +52,9 @@ void Label::contentChanged() {
 
 AttributedString Label::content() const { return attributedText_ ? *attributedText_ : AttributedString(text_); }
 
-TextLayout Label::layoutIn(double width, const Font& font) const {
+TextLayout Label::layoutIn(double width, const Font& font, int maxLines) const {
     AttributedString text = content();
-    return TextMeasurer::layout(text, font, width, numberOfLines_, lineBreakMode_, text.lineSpacing());
+    return TextMeasurer::layout(text, font, width, maxLines, lineBreakMode_, text.lineSpacing());
 }
 
 Font Label::displayedFont() const {
@@ -66,7 +66,17 @@ Font Label::displayedFont() const {
     return font_.withSize(font_.pointSize() * std::min(factor, 1.0));
 }
 
-TextLayout Label::displayedLayout() const { return layoutIn(bounds().size.width, displayedFont()); }
+// Only the lines the height holds show (the first always does), the last of
+// them cut as the line break mode says: a text taller than its frame would
+// otherwise run over the views above and below it.
+TextLayout Label::displayedLayout() const {
+    const double width = bounds().size.width;
+    const Font font = displayedFont();
+    TextLayout layout = layoutIn(width, font, numberOfLines_);
+    const size_t fitting = TextMeasurer::linesFitting(layout, bounds().size.height, content().lineSpacing());
+    if (fitting < layout.lines.size()) layout = layoutIn(width, font, static_cast<int>(fitting));
+    return layout;
+}
 
 std::string Label::displayedText() const {
     std::string shown;
@@ -94,7 +104,7 @@ Rect Label::textRect() const {
 // refitting it to a longer text ("共9条" to "共12条") must let it grow.
 Size Label::sizeThatFits(Size size) const {
     double width = size.width > 0 && numberOfLines_ != 1 ? size.width : TextMeasurer::kUnlimited;
-    Size s = layoutIn(width, font_).size;
+    Size s = layoutIn(width, font_, numberOfLines_).size;
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
@@ -106,7 +116,7 @@ Size Label::intrinsicContentSize() const {
         else if (bounds().size.width > 0)
             width = bounds().size.width;
     }
-    Size s = layoutIn(width, font_).size;
+    Size s = layoutIn(width, font_, numberOfLines_).size;
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 

@@ -9,8 +9,10 @@
 namespace ui {
 
 // Read-only text. Lines wrap at the label's width up to numberOfLines (0: no
-// limit); the text shown is centred vertically in the bounds. Labels take no
-// touches unless told to.
+// limit) and as many as the height holds; the text shown is centred
+// vertically in the bounds. Sizes that fit (sizeThatFits, the intrinsic
+// size) count every line, whatever the bounds. Labels take no touches unless
+// told to.
 class Label : public View {
 public:
     Label();
@@ -47,7 +49,9 @@ public:
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double width);
 
-    // The text laid out in the current bounds, as it shows.
+    // The text laid out in the current bounds, as it shows: the lines that
+    // fit, the last ending with "…" where text was left out and the line
+    // break mode truncates.
     TextLayout displayedLayout() const;
     // The shown lines joined by newlines ("…" where cut).
     std::string displayedText() const;
@@ -63,7 +67,7 @@ public:
 
 private:
     AttributedString content() const;
-    TextLayout layoutIn(double width, const Font& font) const;
+    TextLayout layoutIn(double width, const Font& font, int maxLines) const;
     void contentChanged();
 
     std::string text_;

@@ -223,20 +223,30 @@ double TextMeasurer::lineStart(const TextLine& line, const Rect& area, TextAlign
     return area.origin.x;
 }
 
+size_t TextMeasurer::linesFitting(const TextLayout& layout, double maxHeight, double lineSpacing) {
+    // Heights summed from line heights and scaled design units differ in
+    // their last bits; a line that fits to within this still fits.
+    constexpr double kSlack = 1e-6;
+    double height = 0;
+    size_t fit = 0;
+    for (auto& line : layout.lines) {
+        double next = height + (fit ? lineSpacing : 0) + line.height;
+        if (next > maxHeight + kSlack && fit > 0) break;
+        height = next;
+        ++fit;
+    }
+    return fit;
+}
+
 Size TextMeasurer::measure(std::string_view text, const Font& font, Size maxSize, int maxLines, double lineSpacing,
                            LineBreakMode mode) {
     const double maxWidth = maxSize.width > 0 ? maxSize.width : kUnlimited;
     const double maxHeight = maxSize.height > 0 ? maxSize.height : kUnlimited;
     TextLayout l = layout(text, font, maxWidth, maxLines, mode, lineSpacing);
-    if (std::isfinite(maxHeight) && l.size.height > maxHeight && l.lines.size() > 1) {
-        double height = 0;
-        size_t fit = 0;
-        for (auto& line : l.lines) {
-            double next = height + (fit ? lineSpacing : 0) + line.height;
-            if (next > maxHeight && fit > 0) break;
-            height = next;
-            ++fit;
-        }
+    const size_t fit = linesFitting(l, maxHeight, lineSpacing);
+    if (fit < l.lines.size()) {
+        double height = lineSpacing * static_cast<double>(fit - 1);
+        for (size_t i = 0; i < fit; ++i) height += l.lines[i].height;
         l.size.height = height;
     }
     return l.size;

@@ -55,6 +55,9 @@ public:
                              LineBreakMode mode = LineBreakMode::WordWrap, double lineSpacing = 0);
     static TextLayout layout(std::string_view text, const Font& font, double maxWidth, int maxLines = 0,
                              LineBreakMode mode = LineBreakMode::WordWrap, double lineSpacing = 0);
+    // How many of the layout's lines a height holds, the first always
+    // counting; all of them when the height is not finite.
+    static size_t linesFitting(const TextLayout& layout, double maxHeight, double lineSpacing = 0);
     // Where a laid-out line starts across the area, aligned as asked.
     static double lineStart(const TextLine& line, const Rect& area, TextAlignment alignment);
     // The bounding size of the text within maxSize.width (height limits the

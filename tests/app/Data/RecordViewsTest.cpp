@@ -134,7 +134,7 @@ TEST_F(RecordViewsTest, StatisticModelTakesCountersAsTextAndTheTeamFromTheEntry)
     EXPECT_FALSE(bare.fouls);
     // A counter that cannot be a count is a missing one, never drawn over
     // the bars as "-7" or "1.8446744073709552e+19".
-    for (json odd : {json(-7), json("-7"), json(18446744073709551616.0), json(1e300), json("1e30")}) {
+    for (json odd : {json(-7), json("-7"), json(18446744073709551616.0), json(1e300), json("1000000000000")}) {
         Statistic model = Statistic::statisticWithEntry({{"id", 3}, {"stats", {{"fouls", odd}}}});
         EXPECT_FALSE(model.fouls) << odd.dump();
     }

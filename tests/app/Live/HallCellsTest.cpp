@@ -143,8 +143,11 @@ TEST_F(HallCellsTest, VersusCellShowsTeamsScoreAndBadge) {
     // A score with its shoot-out shows the goals before it.
     cell.setMatch(livetest::importMatch(versus(id++, 2, "英超", "1(5)", "1(4)")));
     EXPECT_EQ(cell.scoreLable()->text(), "1 - 1");
-    // A score that cannot be a count is a missing one.
-    cell.setMatch(livetest::importMatch(versus(id, 2, "英超", "-7", "1e30")));
+    // A score text counts by the integer it starts with; one that cannot
+    // be a count is a missing one.
+    cell.setMatch(livetest::importMatch(versus(id++, 2, "英超", "1e3", "0x10")));
+    EXPECT_EQ(cell.scoreLable()->text(), "1 - 0");
+    cell.setMatch(livetest::importMatch(versus(id, 2, "英超", "-7", "1000000000000")));
     EXPECT_EQ(cell.scoreLable()->text(), "0 - 0");
 }
 

@@ -132,7 +132,7 @@ TEST_F(WNLiveActionVsViewTest, TeamsScoresAndSidesOfAMatch) {
 
     // A score that cannot be a count is a missing one.
     later["competitors"][0]["score"] = -7;
-    later["competitors"][1]["score"] = 18446744073709551616.0;
+    later["competitors"][1]["score"] = 1000000000000;
     view->refreshView(importMatch(later));
     EXPECT_EQ(view->scoreLabel()->text(), "0 - 0");
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include "Classes/Helpers/Refresh/RefreshAutoGifFooter.h"
 #include "Classes/Helpers/Refresh/WNRefreshCollectionView.h"
 #include "Classes/News/WNNewsRelatedCell.h"
@@ -7,11 +11,15 @@
 #include "Classes/News/WNRelatedNewsNoneView.h"
 #include "NetworkService/API/WNNewsAPI.h"
 #include "NetworkService/Model/News.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHud.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewRenderer.h"
 #include "tests/app/Menu/MenuTestSupport.h"
 #include "tests/app/News/NewsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -129,6 +137,49 @@ TEST_F(WNRelatedNewsControllerTest, CardsShowADurationBandOnlyForVideoArticles) 
             EXPECT_EQ(cell.durationTimeLabel()->text(), "01:02:05");
         }
     }
+}
+
+// A title far longer than the card's two lines stays inside its frame (never
+// over the picture above or the date below) and ends with "…".
+TEST_F(WNRelatedNewsControllerTest, ALongTitleStaysInsideItsFrameEndingWithAnEllipsis) {
+    std::string title;
+    for (int i = 0; i < 20; ++i) title += "欧冠淘汰赛第二回合战报";  // 10 characters
+    auto cell = std::make_shared<WNNewsRelatedCell>();
+    cell->setFrame({0, 0, WNNewsRelatedCell::cellWidth(), WNNewsRelatedCell::cellHeight()});
+    cell->setNews(newstest::importNews({{"id", 77}, {"name", title}, {"createTime", "20261216203000"}}));
+    constexpr double kScale = 2;
+    auto picture = [&] { return *ui::ViewRenderer::imageOfView(*cell, {.scale = kScale})->bitmap(); };
+    const ui::Bitmap withTitle = picture();
+    // Kept for a look: build/test-pictures/related-news-long-title.png.
+    const auto folder = testsupport::buildDir() / "test-pictures";
+    std::filesystem::create_directories(folder);
+    testsupport::writeFile(folder / "related-news-long-title.png", ui::Image::fromBitmap(withTitle)->pngData());
+    const std::string shown = cell->titleLabel()->displayedText();
+    cell->titleLabel()->setText("");
+    const ui::Bitmap without = picture();
+
+    // Every pixel the title changes lies in the label's frame.
+    const ui::Rect frame = cell->titleLabel()->frame();
+    const ui::Rect area = {frame.minX() * kScale, frame.minY() * kScale, frame.size.width * kScale,
+                           frame.size.height * kScale};
+    auto drawnByTitle = [&](int x, int y) {
+        ui::Rgba a = withTitle.pixelAt(x, y), b = without.pixelAt(x, y);
+        return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) +
+                   std::abs(a.alpha - b.alpha) >
+               8;
+    };
+    int inside = 0, outside = 0;
+    for (int y = 0; y < withTitle.height(); ++y) {
+        for (int x = 0; x < withTitle.width(); ++x) {
+            if (!drawnByTitle(x, y)) continue;
+            const bool in = x >= area.minX() - 1 && x < area.maxX() + 1 && y >= area.minY() - 1 && y < area.maxY() + 1;
+            ++(in ? inside : outside);
+        }
+    }
+    EXPECT_EQ(outside, 0) << "title pixels outside its frame " << frame.minY() << "+" << frame.size.height;
+    EXPECT_GT(inside, 500);  // two lines of text, not one cut short
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+    EXPECT_TRUE(shown.ends_with("…")) << shown;
 }
 
 }  // namespace

@@ -130,6 +130,49 @@ TEST(Label, RefitsToALongerText) {
     EXPECT_EQ(label->displayedText(), "一二三\n四五六");
 }
 
+// A label shows the lines its height holds, the first always, and ends the
+// last with "…" where its line break mode truncates; the text stays inside
+// the bounds. What fits it (sizeThatFits, the intrinsic size) still counts
+// every line.
+TEST(Label, ShowsTheLinesItsHeightHolds) {
+    const Font font = Font::systemFont(10);  // CJK 10 pt, "…" 5 pt
+    const double line = font.lineHeight();
+    struct Case {
+        int numberOfLines;
+        double height;
+        LineBreakMode mode;
+        const char* shown;
+    } cases[] = {
+        {0, 100, LineBreakMode::TruncateTail, "一二三\n四五六\n七八九"},
+        {0, 3 * line, LineBreakMode::TruncateTail, "一二三\n四五六\n七八九"},
+        {0, 3 * line - 0.5, LineBreakMode::TruncateTail, "一二三\n四五…"},
+        {0, 2 * line, LineBreakMode::TruncateTail, "一二三\n四五…"},
+        {0, 2 * line, LineBreakMode::WordWrap, "一二三\n四五六"},
+        {0, 2 * line, LineBreakMode::CharWrap, "一二三\n四五六"},
+        {0, 2 * line, LineBreakMode::Clip, "一二三\n四五六"},
+        {2, 100, LineBreakMode::TruncateTail, "一二三\n四五…"},
+        {3, 2 * line, LineBreakMode::TruncateTail, "一二三\n四五…"},
+        {0, line / 2, LineBreakMode::TruncateTail, "一二…"},
+        {0, line / 2, LineBreakMode::WordWrap, "一二三"},
+    };
+    for (const Case& c : cases) {
+        auto label = make<Label>(Rect{0, 0, 30, c.height});
+        label->setFont(font);
+        label->setNumberOfLines(c.numberOfLines);
+        label->setLineBreakMode(c.mode);
+        label->setText("一二三四五六七八九");
+        SCOPED_TRACE(std::to_string(c.numberOfLines) + " lines in " + std::to_string(c.height));
+        EXPECT_EQ(label->displayedText(), c.shown);
+        Rect text = label->textRect();
+        if (c.height >= line) {
+            EXPECT_TRUE(text.minY() >= 0 && text.maxY() <= c.height) << text.minY();
+        }
+        const double allLines = c.numberOfLines == 2 ? 24 : 36;
+        EXPECT_EQ(label->sizeThatFits({30, 0}), (Size{30, allLines}));
+        EXPECT_EQ(label->intrinsicContentSize(), (Size{30, allLines}));
+    }
+}
+
 TEST(AttributedString, AddsAttributesOverCharacterRanges) {
     AttributedString s("比分 3:1");
     TextAttributes teal;
