@@ -135,6 +135,7 @@ public:
     explicit OneStreamProvider(OneStreamEngine& engine) : engine_(engine) {}
     void loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>& item, int32_t timeshift,
                                       const std::optional<std::string>&, const Completion& completion) override {
+        if (silent) return;
         const std::string stream = item->qualityName() + "-" + std::to_string(timeshift);
         const bool open = engine_.ask(stream);
         if (!open || answerCode != 0) {
@@ -148,6 +149,9 @@ public:
 
     // Once set, the code every ask answers, with no item.
     std::atomic<long> answerCode{0};
+    // Once set, asks are not answered at all, as for an item without a
+    // scheduling URL.
+    std::atomic<bool> silent{false};
 
 private:
     OneStreamEngine& engine_;
@@ -242,26 +246,30 @@ TEST_F(OneStreamEngineTest, ASwitchATimeShiftAndFiveQuickSwitchesEachPlayTheNewe
     EXPECT_EQ(engine->asks("flv_1080p3m-30"), 0) << "a choice replaced before its turn reached the engine";
 }
 
-// A switch the engine turns down leaves the player on the stream it had, by
-// that stream's name: refused (444), the old item reads and plays on; a
-// failed exchange (-3) ends the play, and the old item asks the engine for
-// nothing more.
-TEST_F(OneStreamEngineTest, ASwitchTurnedDownLeavesThePlayerOnItsOldStream) {
+// A switch that brings no new stream leaves the player on the one it had, by
+// that stream's name: refused (444) or never answered (an item the provider
+// cannot ask for), the old item reads and plays on; a failed exchange (-3)
+// ends the play, and the old item asks the engine for nothing more.
+TEST_F(OneStreamEngineTest, ASwitchThatBringsNoStreamLeavesThePlayerOnItsOldOne) {
     struct Case {
-        long code;
+        const char* what;
+        long code;  // 0: the provider never answers
         bool readsOn;
     };
-    for (const Case c : {Case{444, true}, Case{-3, false}}) {
-        SCOPED_TRACE(c.code);
+    for (const Case c : {Case{"refused", 444, true}, Case{"failed", -3, false}, Case{"never answered", 0, true}}) {
+        SCOPED_TRACE(c.what);
         startOver();
         player->prepareToStream(liveItem("flv_1000"), 0, "u1");
         ASSERT_TRUE(plays("flv_1000-0"));
         const auto first = player->currentPlayerItem();
 
         provider->answerCode = c.code;
+        provider->silent = c.code == 0;
         player->switchToStream(liveItem("flv_350"));
-        ASSERT_TRUE(testsupport::runMainUntil([&] { return !delegate->errors().empty(); }, 30));
-        EXPECT_EQ(delegate->errors().front().code, c.code);
+        EXPECT_FALSE(first->isReading()) << "the old item read while the switch waited";
+        ASSERT_TRUE(testsupport::runMainUntil([&] { return !delegate->errors().empty() || first->isReading(); }, 30));
+        const auto errors = delegate->errors();
+        EXPECT_EQ(errors.empty() ? 0 : errors.front().code, c.code);
         EXPECT_EQ(player->currentPlayerItem(), first);
         EXPECT_EQ(player->currentStreamItem()->qualityName(), "flv_1000");
         EXPECT_EQ(first->isReading(), c.readsOn);

@@ -69,10 +69,12 @@ void QMMediaPlayer::askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerIt
                                          parameter = fetchBasicUrlWithMetadata(*item), newest = newestAsk_, weak,
                                          mailbox, ask, answer = std::move(answer)] {
         if (newest->load() != ask) return;
+        bool answered = false;
         provider->loadPlayableItemWithMetadata(
             item, timeshift, parameter,
-            [newest, weak, mailbox, ask, answer](const std::optional<net::Error>& error,
-                                                 const std::shared_ptr<av::PlayerItem>& playable) {
+            [newest, weak, mailbox, ask, answer, &answered](const std::optional<net::Error>& error,
+                                                            const std::shared_ptr<av::PlayerItem>& playable) {
+                answered = true;
                 // An older answer's item goes here, before the next ask reaches the engine.
                 if (newest->load() != ask) return;
                 auto box = mailbox.lock();
@@ -83,6 +85,13 @@ void QMMediaPlayer::askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerIt
                     auto waiting = player ? player->answers_->take(ask) : std::nullopt;
                     if (waiting && player->providerAsks_ == ask) answer(*player, waiting->error, waiting->playable);
                 });
+            });
+        // A provider that cannot ask (no scheduling URL) never answers: the
+        // installed item reads on.
+        if (!answered)
+            foundation::RunLoop::main().post([weak, ask] {
+                auto player = weak.lock();
+                if (player && player->providerAsks_ == ask) player->returnToInstalledStream(true);
             });
     });
 }
