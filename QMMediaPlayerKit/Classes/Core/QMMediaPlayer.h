@@ -193,6 +193,8 @@ private:
     void didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
                    std::optional<double> seekTo);
     void installItem(const std::shared_ptr<av::PlayerItem>& item);
+    // A new item is in: what it plays is the quality and shift asked for.
+    void rememberInstalledStream();
     // The installed item stops reading until the ask in flight is answered.
     void holdInstalledItem();
     // After a failed ask: the installed item's quality and shift count again,

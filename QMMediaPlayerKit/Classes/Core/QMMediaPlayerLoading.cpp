@@ -102,6 +102,12 @@ void QMMediaPlayer::holdInstalledItem() {
     currentPlayerItem_->stopReading();
 }
 
+void QMMediaPlayer::rememberInstalledStream() {
+    installedStreamItem_ = currentStreamItem_;
+    installedTimeshiftPosition_ = currentTimeshiftPosition_;
+    installedItemHeld_ = false;
+}
+
 void QMMediaPlayer::returnToInstalledStream(bool readsOn) {
     if (!currentPlayerItem_) return;
     currentStreamItem_ = installedStreamItem_;
@@ -135,9 +141,7 @@ void QMMediaPlayer::didLoad(const std::optional<net::Error>& error, const std::s
 
 void QMMediaPlayer::installItem(const std::shared_ptr<av::PlayerItem>& item) {
     currentPlayerItem_ = item;
-    installedStreamItem_ = currentStreamItem_;
-    installedTimeshiftPosition_ = currentTimeshiftPosition_;
-    installedItemHeld_ = false;
+    rememberInstalledStream();
     seekWhenReady_ = nullptr;
     setCurrentPlayState(QMMediaPlayerStateIdle);
     canMoveProgress_ = false;
@@ -221,9 +225,7 @@ void QMMediaPlayer::restart(const std::string& url, const std::optional<net::Err
         addPlayerObserver();
     }
     currentPlayerItem_ = item;
-    installedStreamItem_ = currentStreamItem_;
-    installedTimeshiftPosition_ = currentTimeshiftPosition_;
-    installedItemHeld_ = false;
+    rememberInstalledStream();
     seekWhenReady_ = nullptr;
     videoPlayer_->replaceCurrentItem(item);
     addPlayItemObserver();
