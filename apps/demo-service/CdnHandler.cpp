@@ -104,7 +104,9 @@ std::optional<DemoResponse> CdnHandler::route(const DemoRequest& request, const 
         long ercode = 0;
         for (const auto& [key, value] : request.queryItems)
             if (key == "demo_ercode") ercode = std::strtol(value.c_str(), nullptr, 10);
-        return scheduler(parts[2], parts[3], ercode);
+        DemoResponse answer = scheduler(parts[2], parts[3], ercode);
+        answer.delaySeconds = schedulerHoldSeconds_;
+        return answer;
     }
     if (parts.size() != 5) return std::nullopt;
     bool knownNode = std::find(kNodes.begin(), kNodes.end(), parts[1]) != kNodes.end();
@@ -218,9 +220,16 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
         if (value->empty() || *end != '\0' || !std::isfinite(advance) || std::fabs(advance) > kMaxAdvanceSeconds)
             return jsonReply(400, {{"error", "advance must be a number of seconds"}});
     }
+    std::optional<double> hold;
+    if (auto value = request.queryValue("schedulerHold")) {
+        char* end = nullptr;
+        hold = std::strtod(value->c_str(), &end);
+        if (value->empty() || *end != '\0' || !(*hold >= 0 && *hold <= kMaxSchedulerHoldSeconds))
+            return jsonReply(400, {{"error", "schedulerHold must be a number of seconds from 0 to 30"}});
+    }
     std::vector<std::pair<Target, Mode>> changes;
     for (const auto& [name, value] : request.queryItems) {
-        if (name == "count" || name == "advance") continue;
+        if (name == "count" || name == "advance" || name == "schedulerHold") continue;
         auto target = CdnFailures::targetNamed(name);
         auto mode = CdnFailures::modeNamed(value);
         if (!target || !mode)
@@ -231,12 +240,14 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
     }
     for (const auto& [target, mode] : changes) failures_.set(target, mode, count);
     liveClockOffsetMs_ += static_cast<int64_t>(std::llround(advance * 1000));
+    if (hold) schedulerHoldSeconds_ = *hold;
 
     json state = json::object();
     for (Target target : CdnFailures::kTargets)
         state[CdnFailures::nameOf(target)] = {{"mode", CdnFailures::nameOf(failures_.current(target))},
                                               {"remaining", failures_.remaining(target)}};
     state["liveClockOffsetMs"] = liveClockOffsetMs_;
+    state["schedulerHold"] = schedulerHoldSeconds_;
     state["liveNewestSegment"] = LivePlaylist::newestId(media_->live(), liveNowMs());
     return jsonReply(200, state);
 }

@@ -24,11 +24,13 @@ namespace demo {
 //   /cdn/<node>/vod/<video>/video.ts, segN.ts         media (Range supported)
 //   /cdn/<node>/live/<stream>/live.m3u8, <id>.ts      live playlist and media
 //   /demo/control?scheduler=fail&count=3&advance=10   failures, live clock
+//   /demo/control?schedulerHold=3                     scheduler answers 3 s late
 //   /demo/slow?rate=20000&count=5                     paced media (CdnPacing)
 // Control switches: scheduler, checksum, playlist, segments = ok, fail (503),
 // missing (404), invalid (200 with a wrong body) or hang (no answer), for the
 // next count requests or until switched again; advance moves the live clock
-// by that many seconds.
+// by that many seconds; schedulerHold (0 to 30 seconds) holds every good
+// scheduler answer back that long, as a slow scheduler would.
 // <node> is "n1" or "n2": two CDN nodes that both point back at this service.
 // A live play URL must also carry "stream_id=<stream>" so that the engine
 // treats it as live.
@@ -42,6 +44,9 @@ public:
 
     std::optional<DemoResponse> handle(const DemoRequest& request) override;
     CdnFailures& failures() { return failures_; }
+    // Seconds every good scheduler answer is held back.
+    void setSchedulerHold(double seconds) { schedulerHoldSeconds_ = seconds; }
+    static constexpr double kMaxSchedulerHoldSeconds = 30;
 
     static int64_t systemClockMs();
 
@@ -62,6 +67,7 @@ private:
     std::string origin_;  // "http://127.0.0.1:PORT"
     WallClockMs clock_;
     int64_t liveClockOffsetMs_ = 0;
+    double schedulerHoldSeconds_ = 0;
     int64_t startedMs_ = 0;
     CdnFailures failures_;
     CdnPacing pacing_;

@@ -41,6 +41,8 @@ struct DemoResponse {
     bool withheld = false;
     // Sends the body at this many bytes per second; 0: at once.
     int64_t bytesPerSecond = 0;
+    // Holds the whole reply back this many seconds (a slow server); 0: none.
+    double delaySeconds = 0;
 };
 
 }  // namespace demo

@@ -124,12 +124,29 @@ void HttpConnection::onRead(const boost::system::error_code& error) {
     response.prepare_payload();
     // A HEAD reply states the length of what a GET would bring, without it.
     if (impl_->request.method() == http::verb::head) response.body().clear();
-    if (reply.bytesPerSecond > 0 && !response.body().empty()) {
+    if (reply.delaySeconds > 0) {
+        auto& pause = impl_->pause;
+        if (!pause) pause.emplace(impl_->stream.get_executor());
+        pause->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(reply.delaySeconds)));
+        reply.delaySeconds = 0;
+        pause->async_wait([self = shared_from_this(), keepAlive, reply](const boost::system::error_code& waited) {
+            if (waited || self->closed_) return;
+            self->impl_->stream.expires_after(kBodyDeadline);
+            self->writeResponse(keepAlive, reply);
+        });
+        return;
+    }
+    writeResponse(keepAlive, reply);
+}
+
+void HttpConnection::writeResponse(bool keepAlive, const DemoResponse& reply) {
+    if (reply.bytesPerSecond > 0 && !impl_->response.body().empty()) {
         writePaced(keepAlive, reply.bytesPerSecond);
         return;
     }
     http::async_write(
-        impl_->stream, response,
+        impl_->stream, impl_->response,
         [self = shared_from_this(), keepAlive](const beast::error_code& e, size_t) { self->onWrite(e, keepAlive); });
 }
 

@@ -49,6 +49,8 @@ private:
     // Read errors that end the connection quietly or with a line; false
     // for none.
     bool endsOn(const boost::system::error_code& error);
+    // Writes the prepared response: at once, paced, or after the reply's delay.
+    void writeResponse(bool keepAlive, const DemoResponse& reply);
     void onWrite(const boost::system::error_code& error, bool keepAlive);
     // Sends the prepared response's header, then its body a slice at a
     // time at bytesPerSecond.

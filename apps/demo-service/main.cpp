@@ -1,6 +1,7 @@
 // demo-service: the stand-in for the service's hosts on loopback.
 //   demo-service [--port N] [--data DIR] [--log FILE] [--media DIR] [--pictures DIR] [--fail WHAT]...
 //                [--p2p websocket|rtmfp|websocket,rtmfp] [--rtmfp-server HOST:PORT]
+//                [--hold-scheduler SECONDS]
 // The first line of output is "listening on 127.0.0.1:PORT"; --port 0 (the
 // default) picks a free port. It binds loopback only. Each request is then
 // logged as one JSON line.
@@ -10,6 +11,8 @@
 // (made by testdata/demo-service/make_pictures.py; by default the one the
 // build generates, <build>/demo-pictures). --fail scheduler|checksum|playlist|segments makes that
 // part of the CDN answer 503 from the start (also "/demo/control?WHAT=fail").
+// --hold-scheduler sends every scheduler answer that many seconds late (0 to
+// 30; also "/demo/control?schedulerHold=SECONDS").
 // Any request with "demo_fail=NAME" gets that failed answer (FailOnCommand.h).
 // --p2p names the P2P protocols the selector offers (websocket by default);
 // --rtmfp-server the RTMFP rendezvous it names, a loopback address (by
@@ -58,6 +61,7 @@ struct Options {
     bool mediaGiven = false;
     std::string picturesDir = WN_DEFAULT_PICTURES_DIR;
     std::vector<demo::CdnFailures::Target> failing;
+    double schedulerHold = 0;
     demo::P2pOffer p2p;
 };
 
@@ -79,7 +83,13 @@ bool parse(int argc, char** argv, Options& options) {
             options.mediaGiven = true;
         } else if (name == "--fail" && demo::CdnFailures::targetNamed(value))
             options.failing.push_back(*demo::CdnFailures::targetNamed(value));
-        else if (name == "--p2p") {
+        else if (name == "--hold-scheduler") {
+            char* end = nullptr;
+            options.schedulerHold = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' ||
+                !(options.schedulerHold >= 0 && options.schedulerHold <= demo::CdnHandler::kMaxSchedulerHoldSeconds))
+                return false;
+        } else if (name == "--p2p") {
             if (!options.p2p.setProtocols(value)) return false;
         } else if (name == "--rtmfp-server") {
             if (!options.p2p.setRtmfpServer(value)) return false;
@@ -99,6 +109,7 @@ void addCdn(demo::DemoService& service, const Options& options) {
     auto media = std::make_shared<const demo::CdnMedia>(options.mediaDir);
     auto cdn = std::make_unique<demo::CdnHandler>(media, service.port());
     for (auto target : options.failing) cdn->failures().set(target, demo::CdnFailures::Mode::Fail);
+    cdn->setSchedulerHold(options.schedulerHold);
     std::cerr << "demo-service: CDN media from " << options.mediaDir << std::endl;
     service.addHandler(std::move(cdn));
 }
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: demo-service [--port N] [--data DIR] [--log FILE] [--media DIR] [--pictures DIR]"
                      " [--fail scheduler|checksum|playlist|segments]..."
                      " [--p2p websocket|rtmfp|websocket,rtmfp] [--rtmfp-server LOOPBACK-HOST:PORT]"
+                     " [--hold-scheduler SECONDS]"
                   << std::endl;
         return 2;
     }

@@ -134,12 +134,13 @@ using walk::findView;
 using walk::tapCentre;
 
 MatchWalk::MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done,
-                     double watchSeconds)
+                     double watchSeconds, PlayerChangeWalk::Steps changes)
     : window_(std::move(window)),
       programId_(programId),
       timeout_(timeout),
       done_(std::move(done)),
-      watchSeconds_(watchSeconds) {}
+      watchSeconds_(watchSeconds),
+      changes_(changes) {}
 
 MatchWalk::~MatchWalk() {
     if (timer_) foundation::RunLoop::main().cancel(timer_);
@@ -280,7 +281,7 @@ void MatchWalk::printStateChange() {
 }
 
 void MatchWalk::step() {
-    if (stage_ == Stage::WaitForTraffic || stage_ == Stage::Settling) return;
+    if (stage_ == Stage::WaitForTraffic || stage_ == Stage::Settling || stage_ == Stage::ChangePlayer) return;
     printStateChange();
     if (auto page = matchPage()) chatReport_.print(*page->chatViewController());
     if (stage_ == Stage::Watch) {
@@ -289,9 +290,9 @@ void MatchWalk::step() {
     }
     if (foundation::Clock::wallSeconds() - startedAt_ > timeout_) {
         const char* where[] = {
-            "finding the match's row",     "waiting for the match page",        "waiting for the player",
-            "waiting for the picture",     "waiting for the calendar's counts", "waiting for the calendar to close",
-            "waiting for the support pads"};
+            "finding the match's row",           "waiting for the match page",  "waiting for the player",
+            "waiting for the picture",           "changing the player",         "waiting for the calendar's counts",
+            "waiting for the calendar to close", "waiting for the support pads"};
         finish(false, where[static_cast<int>(stage_)]);
         return;
     }
@@ -329,7 +330,7 @@ void MatchWalk::step() {
             std::cout << "match page: the picture shows; player band at " << band.minX() << "," << band.minY() << ","
                       << band.width() << "," << band.height() << std::endl;
             printDetails(*page);
-            stage_ = Stage::WaitForCounts;
+            changePlayer();
             return;
         }
         case Stage::WaitForCounts: {
@@ -357,10 +358,22 @@ void MatchWalk::step() {
             startWatching();
             return;
         }
+        case Stage::ChangePlayer:
         case Stage::Watch:
         case Stage::WaitForTraffic:
         case Stage::Settling: return;  // all are taken before the time-out check
     }
+}
+
+// The switches and the time shift asked for, then on to the calendar.
+void MatchWalk::changePlayer() {
+    stage_ = Stage::WaitForCounts;
+    auto page = matchPage();
+    if (!changes_.any() || !page) return;
+    stage_ = Stage::ChangePlayer;
+    changeWalk_ = std::make_unique<PlayerChangeWalk>(page->mediaViewController(), changes_, timeout_,
+                                                     [this] { stage_ = Stage::WaitForCounts; });
+    changeWalk_->start();
 }
 
 void MatchWalk::startWatching() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/wnapp/ChatRoomReport.h"
+#include "apps/wnapp/PlayerChangeWalk.h"
 
 class PXCalendarView;
 class WNMatchDetailViewController;
@@ -20,7 +21,9 @@ class Window;
 // match page shows one, waits until the player plays with a picture on
 // screen, then opens the hall's month calendar, reads today's count and
 // picks today; then it watches for watchSeconds more and asks the media
-// engine for the stream's traffic. A match that has not begun has no video:
+// engine for the stream's traffic. Given player changes, it makes them once
+// the picture shows (quality switches, then a time shift), before the
+// calendar. A match that has not begun has no video:
 // the walk then waits for the support pads over its header to show both
 // sides' shares, and ends there. Each step it takes and each state the
 // player enters are printed; done hears whether the walk got there.
@@ -28,8 +31,8 @@ class MatchWalk {
 public:
     using Done = std::function<void(bool played)>;
 
-    MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done,
-              double watchSeconds = 0);
+    MatchWalk(std::shared_ptr<ui::Window> window, int64_t programId, double timeout, Done done, double watchSeconds = 0,
+              PlayerChangeWalk::Steps changes = {});
     ~MatchWalk();
     // Polls the screen on the main loop from now on.
     void start();
@@ -46,6 +49,8 @@ private:
         WaitForPage,
         WaitForPlayer,
         WaitForPicture,
+        // The player changes run on their own clock.
+        ChangePlayer,
         WaitForCounts,
         WaitForClose,
         WaitForSupport,
@@ -59,6 +64,7 @@ private:
     bool reachAllMatchesPage();
     void printStateChange();
     void startWatching();
+    void changePlayer();
     // Asks the engine for the current stream's traffic, then finishes.
     void reportTraffic();
     bool tapRow();
@@ -85,4 +91,6 @@ private:
     int lastState_ = -1;
     uint64_t timer_ = 0;
     ChatRoomReport chatReport_;
+    PlayerChangeWalk::Steps changes_;
+    std::unique_ptr<PlayerChangeWalk> changeWalk_;
 };

@@ -60,6 +60,7 @@ struct Options {
     std::string screenshot;
     int64_t openMatch = 0;
     double watch = 0;
+    PlayerChangeWalk::Steps playerChanges;
     std::string newsScreenshot;
     std::string newsFromMatchScreenshot;
     std::string comment;
@@ -83,6 +84,7 @@ struct Options {
 const char* usage() {
     return "usage: wnapp [--base URL] [--dump-after SECONDS] [--screenshot FILE.png] [--open-match ID] [--watch "
            "SECONDS]\n"
+           "             [--switch-quality N] [--time-shift SECONDS]\n"
            "             [--news-screenshot FILE.png] [--sign-in USER:PASSWORD] [--bind-phone FILE.png]\n"
            "             [--comment TEXT --comments-screenshot FILE.png] [--chat-screenshot FILE.png]\n"
            "             [--sign-out] [--open-news ID] [--video-news ID] [--video-screenshot FILE.png]\n"
@@ -112,6 +114,13 @@ const char* usage() {
            "  --watch SECONDS        with --open-match: once the picture shows, let the video\n"
            "                         play SECONDS more, printing the player's states, then\n"
            "                         print the engine's traffic figures of the stream\n"
+           "  --switch-quality N     with --open-match: once the picture shows, pick the other\n"
+           "                         quality from the quality picker N times, a second apart,\n"
+           "                         printing \"switch K: playing QUALITY\" or \"switch K: failed\n"
+           "                         (CODE)\" as each ends\n"
+           "  --time-shift SECONDS   with --open-match: then drag the live bar back that far,\n"
+           "                         printing \"time shift: playing\" or \"time shift: failed\n"
+           "                         (CODE)\" as it ends\n"
            "  --news-screenshot FILE.png\n"
            "                         with --open-match: at the end, switch the match page to\n"
            "                         its 新闻 tab, print what it lists and its view tree, and\n"
@@ -241,6 +250,10 @@ bool parse(int argc, char** argv, Options& options) {
             options.openMatch = std::atoll(value.c_str());
         else if (name == "--watch")
             options.watch = std::atof(value.c_str());
+        else if (name == "--switch-quality")
+            options.playerChanges.switches = std::atoi(value.c_str());
+        else if (name == "--time-shift")
+            options.playerChanges.timeShiftSeconds = std::atof(value.c_str());
         else if (name == "--news-screenshot")
             options.newsScreenshot = value;
         else if (name == "--news-from-match-screenshot")
@@ -506,7 +519,7 @@ int main(int argc, char** argv) {
                     walkPlayed = played;
                     loop.post(showScreen);
                 },
-                options.watch);
+                options.watch, options.playerChanges);
             walk->start();
         } else if (!options.mine.loginname.empty()) {
             mineWalk = std::make_unique<MineWalk>(delegate->window(), options.mine, writeScreenshot, walkTimeout);

@@ -22,6 +22,7 @@
 #include "engine/entrance/LogPipeDefault.h"
 #include "engine/logic/base/RequestScheduleGlobal.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace core::entrance {
 
@@ -192,6 +193,7 @@ int32_t MainService::GetPort() const {
 }
 
 void MainService::ThreadProc() {
+    foundation::nameCurrentThread("rvn-engine");
     kMainServiceLog(kLogInfo, "[%d]Thread start", port_);
     SeedRandom();
     common::EngineThread::Scope engineThread;

@@ -6,6 +6,7 @@
 #include "engine/platform/RvnPlatformLog.h"
 #include "engine/platform/RvnService.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/ThreadName.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/UrlCoding.h"
 
@@ -45,6 +46,7 @@ void RvnDownloads::stopListener() {
 }
 
 void RvnDownloads::listen() {
+    foundation::nameCurrentThread("rvn-downloads");
     const auto period = std::chrono::duration<double>(kListenerPeriodSeconds);
     while (!listenerCancelled_) {
         readXml();

@@ -4,6 +4,7 @@
 
 #include "platform/av/MediaDecoder.h"
 #include "platform/av/MediaSourceReader.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace av {
 
@@ -18,6 +19,7 @@ MediaSource::~MediaSource() { stop(); }
 
 // The first source loads the decoder module here, off the owner's thread.
 void MediaSource::run() {
+    foundation::nameCurrentThread("media-reader");
     std::string error;
     const MediaDecoder* decoder = MediaDecoder::load(error);
     if (!decoder) {

@@ -29,7 +29,9 @@ PlayerItem::~PlayerItem() {
     if (source_) source_->stop();
 }
 
-void PlayerItem::start() {
+void PlayerItem::start() { startSource(); }
+
+void PlayerItem::startSource() {
     MediaSource::Callbacks callbacks;
     callbacks.ready = [this](const MediaSource::Info& info) {
         std::vector<std::string> tracks;
@@ -51,6 +53,39 @@ void PlayerItem::start() {
     // returns, and it reads source_.
     source_ = std::make_unique<MediaSource>(url_, options_, std::move(callbacks));
     source_->start();
+}
+
+void PlayerItem::stopReading() {
+    if (readingStopped_ || !source_) return;
+    update();
+    anchor_ = position();
+    anchorClock_ = foundation::Clock::nowSeconds();
+    readingStopped_ = true;
+    source_->stop();
+    // The picture it stands at is the last one decoded by then.
+    if (status_ == ItemStatusReadyToPlay)
+        if (auto picture = source_->pictureAt(anchor_)) picture_ = std::move(picture);
+    if (seekCompletion_) finishSeek(false);
+}
+
+void PlayerItem::resumeReading() {
+    if (!readingStopped_) return;
+    readingStopped_ = false;
+    // A live window has moved on meanwhile: the new reader starts in the
+    // current one, and the clock with it.
+    const bool knownLength = duration_.isNumeric();
+    if (!knownLength) anchor_ = 0;
+    anchorClock_ = foundation::Clock::nowSeconds();
+    stalled_ = finished_ = endOfStream_ = false;
+    readError_.reset();
+    bufferedStart_ = bufferedEnd_ = anchor_;
+    startSource();
+    if (knownLength && anchor_ > 0) {
+        // Times count once the new reader stands where the old one stood.
+        seekCompletion_ = [](bool) {};
+        source_->seek(anchor_, ++seekId_);
+    }
+    updateBuffering(anchor_);
 }
 
 // Runs on the reader thread; the item may be gone by the time work runs.
@@ -81,7 +116,7 @@ MediaTime PlayerItem::currentTime() const {
 }
 
 double PlayerItem::position() const {
-    if (rate_ == 0 || stalled_ || finished_ || seekCompletion_) return anchor_;
+    if (rate_ == 0 || stalled_ || finished_ || seekCompletion_ || readingStopped_) return anchor_;
     const double moved = anchor_ + (foundation::Clock::nowSeconds() - anchorClock_) * rate_;
     return std::clamp(moved, bufferedStart_, std::max(bufferedEnd_, anchor_));
 }
@@ -95,7 +130,7 @@ void PlayerItem::setRate(double rate) {
 
 void PlayerItem::seek(double seconds, std::function<void(bool)> completion) {
     if (seekCompletion_) finishSeek(false);  // a newer seek replaces a pending one
-    if (status_ != ItemStatusReadyToPlay) {
+    if (status_ != ItemStatusReadyToPlay || readingStopped_) {
         if (completion) foundation::RunLoop::main().post([completion] { completion(false); });
         return;
     }
@@ -117,7 +152,7 @@ void PlayerItem::finishSeek(bool finished) {
 }
 
 void PlayerItem::update() {
-    if (status_ != ItemStatusReadyToPlay || !source_) return;
+    if (status_ != ItemStatusReadyToPlay || !source_ || readingStopped_) return;
     const MediaSource::Progress progress = source_->progress();
     if (seekCompletion_ && progress.seekDone != seekId_) return;  // the reader still holds the old position
     bufferedStart_ = progress.bufferedStart;
@@ -177,7 +212,7 @@ void PlayerItem::updateBuffering(double now) {
 
 VideoFrame PlayerItem::currentFrame() const {
     // The reader may have decoded the picture for now since the last update.
-    if (source_ && status_ == ItemStatusReadyToPlay)
+    if (source_ && status_ == ItemStatusReadyToPlay && !readingStopped_)
         if (auto picture = source_->pictureAt(position())) picture_ = std::move(picture);
     return picture_ ? picture_->rgba() : VideoFrame{};
 }

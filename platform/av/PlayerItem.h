@@ -68,6 +68,16 @@ public:
 
     std::any valueForKey(const std::string& key) const override;
 
+    // Ends reading for now: the reader stops, a read under way included, and
+    // the item asks its URL for nothing more (a live playlist is not
+    // reloaded); it stands at the picture it shows, its status and values as
+    // they are. Main loop only.
+    void stopReading();
+    // Reads again after stopReading(): a stream of known length from where
+    // it stood, a live one from its current live window.
+    void resumeReading();
+    bool isReading() const { return !readingStopped_; }
+
     // Lets a test give the item a duration other than its asset's.
     void setDurationForTesting(MediaTime duration) { setIfChanged(duration_, duration, "duration"); }
 
@@ -75,6 +85,8 @@ private:
     friend class Player;
     PlayerItem(std::string url, LoadOptions options);
     void start();
+    // A new reader for the URL; the old one must have stopped.
+    void startSource();
 
     // Player side, main loop only.
     void setRate(double rate);
@@ -101,6 +113,7 @@ private:
     const std::shared_ptr<Asset> asset_;
     std::unique_ptr<MediaSource> source_;
     std::atomic<bool> updatePosted_{false};
+    bool readingStopped_ = false;
 
     int status_ = ItemStatusUnknown;
     std::optional<MediaError> error_;

@@ -12,6 +12,7 @@
 #include "platform/coredata/PersistentStore.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace coredata {
 
@@ -66,6 +67,7 @@ struct Stack::Impl {
         writerLoop = std::make_unique<foundation::RunLoop>();
         std::promise<void> running;
         writer = std::thread([this, &running] {
+            foundation::nameCurrentThread("store-writer");
             writerLoop->post([&running] { running.set_value(); });
             writerLoop->run();
         });

@@ -4,28 +4,118 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/Asio.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace foundation {
 namespace {
 
-// The pool every non-main queue runs on: small, like the platform's, since
-// the application's background work is light. Each queue holds it too: a
-// queue owned by something created before the pool (a page kept by the
-// window, a task waiting on the main loop's clock) ends after the pool's own
-// turn at exit, and its strand needs the pool until then.
-std::shared_ptr<boost::asio::thread_pool> workerPool() {
-    static const auto pool =
-        std::make_shared<boost::asio::thread_pool>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+// Threads that run the tasks of every serial and concurrent queue. Its tasks
+// must be short (a picture decoded, a file written, a reply parsed): with two
+// to four threads, a few tasks that wait for the engine or a remote host
+// would stop every other background queue. Such waits go to an OwnThread
+// queue. The threads carry a name so a debugger tells them apart.
+class WorkerPool {
+public:
+    explicit WorkerPool(unsigned count) {
+        for (unsigned index = 0; index < count; ++index)
+            threads_.emplace_back([this] {
+                nameCurrentThread("dispatch-worker");
+                context_.run();
+            });
+    }
+    // Tasks not begun are dropped: the pool ends with the process.
+    ~WorkerPool() {
+        guard_.reset();
+        context_.stop();
+        for (auto& thread : threads_) thread.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    boost::asio::io_context::executor_type executor() { return context_.get_executor(); }
+
+private:
+    boost::asio::io_context context_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{context_.get_executor()};
+    std::vector<std::thread> threads_;
+};
+
+// Each queue holds the pool too: a queue owned by something created before
+// the pool (a page kept by the window, a task waiting on the main loop's
+// clock) ends after the pool's own turn at exit, and its strand needs the
+// pool until then.
+std::shared_ptr<WorkerPool> workerPool() {
+    static const auto pool = std::make_shared<WorkerPool>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
     return pool;
 }
+
+// The thread of an OwnThread queue and the tasks it has still to run. The
+// thread shares the state, so a queue may end inside one of its own tasks.
+class OwnThread {
+public:
+    explicit OwnThread(const std::string& name)
+        : state_(std::make_shared<State>()), thread_([state = state_, name] { run(*state, name); }) {}
+    // Finishes the task it runs; the others are dropped unrun.
+    ~OwnThread() {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stopping = true;
+            dropped.swap(state_->tasks);
+        }
+        state_->wake.notify_one();
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+    OwnThread(const OwnThread&) = delete;
+    OwnThread& operator=(const OwnThread&) = delete;
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->tasks.push_back(std::move(task));
+        }
+        state_->wake.notify_one();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> tasks;
+        bool stopping = false;
+    };
+
+    static void run(State& state, const std::string& name) {
+        nameCurrentThread(name);
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(state.mutex);
+                state.wake.wait(lock, [&state] { return state.stopping || !state.tasks.empty(); });
+                if (state.stopping) return;
+                task = std::move(state.tasks.front());
+                state.tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
 
 thread_local const void* currentQueue = nullptr;
 
@@ -41,6 +131,21 @@ std::condition_variable& drained() {
     return *condition;
 }
 
+// Counts a task from the moment it is queued until it has run, or until it
+// is dropped unrun because its queue or the pool ended.
+class InFlight {
+public:
+    InFlight() { tasksInFlight.fetch_add(1); }
+    ~InFlight() {
+        if (tasksInFlight.fetch_sub(1) == 1) {
+            std::lock_guard lock(drainMutex());
+            drained().notify_all();
+        }
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+
 // The logging framework sits above this layer, so failures go to stderr.
 void reportFailure(const std::string& label, const char* what) {
     std::fprintf(stderr, "DispatchQueue(%s): task failed with exception: %s\n", label.c_str(), what);
@@ -48,8 +153,7 @@ void reportFailure(const std::string& label, const char* what) {
 
 // Wraps a task so it marks its queue as current and counts as in flight.
 std::function<void()> tracked(const void* queue, const std::string& label, DispatchQueue::Task task) {
-    tasksInFlight.fetch_add(1);
-    return [queue, label, task = std::move(task)] {
+    return [queue, label, task = std::move(task), counted = std::make_shared<InFlight>()]() mutable {
         const void* outer = currentQueue;
         currentQueue = queue;
         // An escaping exception would end a pool thread; the task's own
@@ -62,30 +166,34 @@ std::function<void()> tracked(const void* queue, const std::string& label, Dispa
             reportFailure(label, "unknown");
         }
         currentQueue = outer;
-        if (tasksInFlight.fetch_sub(1) == 1) {
-            std::lock_guard lock(drainMutex());
-            drained().notify_all();
-        }
+        // What the task holds goes before the task counts as done.
+        task = nullptr;
+        counted.reset();
     };
 }
 
 }  // namespace
 
 struct DispatchQueue::Impl {
-    explicit Impl(Kind kind) : kind(kind) {
+    Impl(Kind kind, const std::string& label) : kind(kind) {
         if (kind == Kind::Main) return;
+        if (kind == Kind::OwnThread) {
+            thread.emplace(label);
+            return;
+        }
         pool = workerPool();
-        if (kind == Kind::Serial) strand.emplace(boost::asio::make_strand(*pool));
+        if (kind == Kind::Serial) strand.emplace(boost::asio::make_strand(pool->executor()));
     }
     static void enqueue(const std::shared_ptr<Impl>& impl, const std::string& label, Task task);
 
     Kind kind;
-    std::shared_ptr<boost::asio::thread_pool> pool;  // declared first: it outlives the strand
-    std::optional<boost::asio::strand<boost::asio::thread_pool::executor_type>> strand;
+    std::shared_ptr<WorkerPool> pool;  // declared first: it outlives the strand
+    std::optional<boost::asio::strand<boost::asio::io_context::executor_type>> strand;
+    std::optional<OwnThread> thread;
 };
 
 DispatchQueue::DispatchQueue(std::string label, Kind kind)
-    : label_(std::move(label)), kind_(kind), impl_(std::make_shared<Impl>(kind)) {}
+    : label_(std::move(label)), kind_(kind), impl_(std::make_shared<Impl>(kind, label_)) {}
 
 DispatchQueue::~DispatchQueue() = default;
 
@@ -103,7 +211,10 @@ void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, const std::
     switch (impl->kind) {
         case Kind::Main: RunLoop::main().post(std::move(task)); return;
         case Kind::Serial: boost::asio::post(*impl->strand, tracked(impl.get(), label, std::move(task))); return;
-        case Kind::Concurrent: boost::asio::post(*impl->pool, tracked(impl.get(), label, std::move(task))); return;
+        case Kind::Concurrent:
+            boost::asio::post(impl->pool->executor(), tracked(impl.get(), label, std::move(task)));
+            return;
+        case Kind::OwnThread: impl->thread->post(tracked(impl.get(), label, std::move(task))); return;
     }
 }
 

@@ -10,13 +10,18 @@ namespace foundation {
 
 // A labelled queue of work. Serial queues run one task at a time, in order
 // (a strand on the shared worker pool); concurrent queues run tasks in
-// parallel on that pool. The main queue is the main run loop.
+// parallel on that pool. The pool has two to four threads, so its tasks must
+// be short: work that waits for another process or a remote host for long
+// goes to a queue of kind OwnThread, a serial queue on a thread of its own
+// (named after the queue's label) that waits without stopping anyone else.
+// The main queue is the main run loop.
 class DispatchQueue {
 public:
     using Task = std::function<void()>;
-    enum class Kind { Serial, Concurrent, Main };
+    enum class Kind { Serial, Concurrent, Main, OwnThread };
 
     DispatchQueue(std::string label, Kind kind = Kind::Serial);
+    // An OwnThread queue finishes the task it runs and drops those not begun.
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
     DispatchQueue& operator=(const DispatchQueue&) = delete;
@@ -40,7 +45,7 @@ public:
     // True inside a task that this queue is running.
     bool isCurrent() const;
 
-    // Waits until every task queued so far on the worker pool has finished
+    // Waits until every task queued so far off the main loop has finished
     // (tests only).
     static void drainForTesting();
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/foundation/StartupTrace.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace foundation {
 
@@ -41,7 +42,10 @@ void* LazyLibrary::require(const char* name) {
 }
 
 void LazyLibrary::openInBackground() {
-    std::thread([this] { handle(); }).detach();
+    std::thread([this] {
+        nameCurrentThread("library-loader");
+        handle();
+    }).detach();
 }
 
 }  // namespace foundation

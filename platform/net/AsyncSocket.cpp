@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Asio.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace net {
 
@@ -88,6 +89,8 @@ struct AsyncSocket::Impl : std::enable_shared_from_this<Impl> {
         port = toPort;
         uint64_t current = ++generation;
         if (timeout >= 0) armConnectTimer(timeout, current);
+        // The main loop's first lookup starts Asio's resolver thread.
+        foundation::ThreadNameScope resolverName("asio-resolver");
         resolver.async_resolve(host, std::to_string(port),
                                [self = shared_from_this(), current](const boost::system::error_code& error,
                                                                     tcp::resolver::results_type endpoints) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 #include "platform/net/CurlTransfer.h"
 
 namespace net {
@@ -113,7 +114,10 @@ HttpTransferWorker& HttpTransferWorker::shared() {
 HttpTransferWorker::HttpTransferWorker() : impl_(std::make_unique<Impl>()) {
     CurlTransfer::initializeGlobally();
     impl_->multi = curl_multi_init();
-    impl_->thread = std::thread([this] { impl_->run(); });
+    impl_->thread = std::thread([this] {
+        foundation::nameCurrentThread("curl-transfer");
+        impl_->run();
+    });
 }
 
 HttpTransferWorker::~HttpTransferWorker() {

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Beast.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadName.h"
 #include "platform/net/UrlCoding.h"
 
 namespace net {
@@ -94,6 +95,8 @@ struct WebSocket::Impl : std::enable_shared_from_this<Impl> {
         auto split = UrlCoding::split(url, {"ws"});
         if (!split) return fail(Error::make(kURLErrorDomain, URLError::BadURL, "unsupported URL", url));
         parts = *split;
+        // The main loop's first lookup starts Asio's resolver thread.
+        foundation::ThreadNameScope resolverName("asio-resolver");
         resolver.async_resolve(
             parts.host, parts.port.empty() ? "80" : parts.port,
             [self = shared_from_this()](const boost::system::error_code& error, tcp::resolver::results_type endpoints) {

@@ -8,10 +8,16 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <sstream>
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayRequest.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerItem.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerUtilities.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaStreamSchedulingMetadata.h"
 #include "QMMediaPlayerKit/Classes/Core/QMZentoRVNStreamProviderImplementation.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerButton.h"
+#include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerPlaybackControlPanel.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerViewController.h"
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/Clock.h"
@@ -205,6 +211,80 @@ TEST_F(HeldSchedulerTest, AQualitySwitchedWhileTheLoadWaitsKeepsItsStream) {
     EXPECT_TRUE(delegate->errors().empty()) << delegate->errors().front().description();
     EXPECT_NE(player->currentPlayState(), QMMediaPlayerStateFailed);
     player->invalidate();
+}
+
+// The demo service itself holds every scheduler answer three seconds, and
+// the engine keeps one stream: a switch's ask waits while the live item
+// would reload its playlist every two seconds.
+class HeldSchedulerLiveMatchTest : public playerpagetest::PlayerPageTest {
+protected:
+    void SetUp() override {
+        PlayerPageTest::SetUp();
+        foundation::Clock::useReal();
+        const auto held = net::HttpSession::syncGET(demo.baseUrl() + "/demo/control?schedulerHold=3", 10);
+        ASSERT_EQ(held.response.statusCode, 200) << held.response.body;
+    }
+    // The engine's lines about the play-URL exchange, which name its refusals.
+    std::string engineExchangeLines() const {
+        std::istringstream log(engineLog());
+        std::string line, lines;
+        while (std::getline(log, line))
+            if (line.find("playUrlSync2") != std::string::npos || line.find("overflow") != std::string::npos)
+                lines += line + "\n";
+        return lines;
+    }
+    static std::shared_ptr<QMMediaPlayerItem> candidate(const QMMediaPlayerViewController& page,
+                                                        const std::string& quality) {
+        for (const auto& item : *page.mediaStreamSchedulingMetadata()->availableQualifiedStreamItems())
+            if (item->qualityName() == quality) return item;
+        return nullptr;
+    }
+    // Waits until the page plays the player's newest choice on a new item,
+    // with no error shown and the quality button naming it.
+    ::testing::AssertionResult playsTheChoice(const QMMediaPlayerViewController& page,
+                                              const std::shared_ptr<av::PlayerItem>& before, const std::string& quality,
+                                              int32_t timeshift) const {
+        const auto player = page.mediaPlayer();
+        const auto ended = [&] {
+            const auto item = player->currentPlayerItem();
+            return page.playErrorView() || (item && item != before && page.currentPlaybackTime() > 0.5 &&
+                                            page.currentMediaPlayerState() == QMMediaPlayerStatePlaying);
+        };
+        if (!testsupport::runMainUntil(ended, 60))
+            return ::testing::AssertionFailure() << "no end\n" << engineExchangeLines();
+        if (page.playErrorView())
+            return ::testing::AssertionFailure() << "the error view shows\n" << engineExchangeLines();
+        if (player->currentStreamItem()->qualityName() != quality || player->currentTimeshiftPosition() != timeshift)
+            return ::testing::AssertionFailure() << "plays " << player->currentStreamItem()->qualityName() << " at "
+                                                 << player->currentTimeshiftPosition();
+        const std::string label = page.mediaPlayerControlBar()->streamListHDButton()->currentTitle();
+        if (label != QMMediaPlayerUtilities::humanReadableTitleWithQualityName(quality))
+            return ::testing::AssertionFailure() << "the label reads " << label;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// Before the installed item held its reads, each of these ended on the error
+// view with the engine's -3: its reload took the stream back from the ask.
+TEST_F(HeldSchedulerLiveMatchTest, ASwitchATimeShiftAndFiveQuickSwitchesEachPlayTheNewestChoice) {
+    auto page = makePage();
+    page->startToPlay(request("l-1", QMMediaStreamTypeLive));
+    ASSERT_TRUE(waitForItem(*page, 60)) << engineLog();
+    ASSERT_TRUE(playsTheChoice(*page, nullptr, page->currentStreamItem()->qualityName(), 0));
+
+    page->switchToStreamItem(candidate(*page, "flv_350"));
+    EXPECT_TRUE(playsTheChoice(*page, page->mediaPlayer()->currentPlayerItem(), "flv_350", 0));
+
+    page->playbackControlDidTimeShiftToPosition(*page->mediaPlayerControlBar(), 30);
+    EXPECT_TRUE(playsTheChoice(*page, page->mediaPlayer()->currentPlayerItem(), "flv_350", 30));
+
+    const auto before = page->mediaPlayer()->currentPlayerItem();
+    for (const char* quality : {"flv_1000", "flv_350", "flv_1080p3m", "flv_350", "flv_1000"}) {
+        page->switchToStreamItem(candidate(*page, quality));
+        RunLoop::main().runFor(0.2);
+    }
+    EXPECT_TRUE(playsTheChoice(*page, before, "flv_1000", 30));
+    EXPECT_EQ(engineLogCount("Channels overflow"), 0u) << engineExchangeLines();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The player object over real clips on the virtual clock: its states, the
 // delegate's callbacks, seeking, stream changes and the engine's codes.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include "platform/av/AudioSession.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerItem.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/player/MediaPlayerTestSupport.h"
 #include "tests/player/QMMediaPlayerItemTestAccess.h"
@@ -307,8 +309,10 @@ TEST_F(MediaPlayerTest, ALiveStreamShiftsThroughTheProviderAndAQualitySwitchKeep
     ASSERT_TRUE(loadAndWait(*player, live, 0, 0));
     const auto first = player->currentPlayerItem();
     player->timeshiftPlayer(120);
-    player->switchToStream(live);
     ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != first; }, 30));
+    const auto shifted = player->currentPlayerItem();
+    player->switchToStream(live);
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != shifted; }, 30));
     drainProcessingQueue();
     EXPECT_EQ(provider.timeshifts, (std::vector<int32_t>{0, 120, 120}));
     ASSERT_TRUE(testsupport::runMainUntil(
@@ -355,6 +359,30 @@ TEST_F(MediaPlayerTest, SwitchAndTimeShiftLeaveTheMainLoopTurningWhileTheProvide
         EXPECT_TRUE(testsupport::runMainUntil([&] { return player->currentPlayerItem() != first; }, 30));
         player->invalidate();
     }
+}
+
+// Asks waiting for the engine leave the shared worker pool to the other
+// background queues: pictures, stores and reports go on meanwhile.
+TEST_F(MediaPlayerTest, AsksWaitingForTheProviderLeaveTheWorkerPoolFree) {
+    auto provider = std::make_shared<HeldProvider>();
+    provider->hold();
+    std::vector<std::shared_ptr<QMMediaPlayer>> waiting;
+    for (int ask = 0; ask < 4; ++ask) {
+        waiting.push_back(makePlayer(PlayerClips::shared().shortClip, provider));
+        waiting.back()->prepareToStream(playertest::vodItem("http://127.0.0.1:1/gslb?a=" + std::to_string(ask)), 0,
+                                        "u1");
+    }
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return provider->arrived() >= 1; }, 10));
+
+    foundation::DispatchQueue other("com.korvanta.test.pictures");
+    const auto queued = std::chrono::steady_clock::now();
+    std::atomic<double> startedAfter{-1};
+    other.async(
+        [&] { startedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count(); });
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return startedAfter >= 0; }, 2 * HeldProvider::kLongest));
+    EXPECT_LT(startedAfter, 0.1) << "the task waited for the provider";
+    provider->letGo();
+    for (auto& player : waiting) player->invalidate();
 }
 
 TEST_F(MediaPlayerTest, RestartInstallsTheUrlAndPlaysOnlyWhereItShould) {

@@ -15,6 +15,7 @@
 #include "QMMediaPlayerKit/Classes/UI/QMMediaPlayerVolumeControl.h"
 #include "QMMediaPlayerKit/Classes/UI/QMMediaQualityPickerView.h"
 #include "QMMediaPlayerKit/Classes/UI/WNBubbletModel.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/foundation/ThreadName.h"
 #include "platform/log/Log.h"
 #include "veltra_tracker_ios/src/ConUtil.h"
 #include "veltra_tracker_ios/src/TrackerSettings.h"
@@ -78,6 +79,7 @@ bool isUtf8(const std::string& text) {
 }
 
 void runSchedule() {
+    foundation::nameCurrentThread("tracker-config");
     std::unique_lock lock(state().threadMutex);
     while (!state().stopRequested) {
         auto sleep = std::chrono::minutes(Config::getInterval());

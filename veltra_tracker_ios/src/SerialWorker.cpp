@@ -1,5 +1,6 @@
 #include "veltra_tracker_ios/src/SerialWorker.h"
 
+#include "platform/foundation/ThreadName.h"
 #include "platform/log/Log.h"
 
 namespace veltra {
@@ -30,6 +31,7 @@ bool SerialWorker::waitIdle(std::chrono::milliseconds timeout) {
 }
 
 void SerialWorker::run() {
+    foundation::nameCurrentThread("tracker-queue");
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });

@@ -47,6 +47,11 @@ foundation::DispatchQueue& QMMediaPlayerProcessingQueue() {
     return queue;
 }
 
+foundation::DispatchQueue& QMMediaPlayerEngineAskQueue() {
+    static foundation::DispatchQueue queue("qm-engine-asks", foundation::DispatchQueue::Kind::OwnThread);
+    return queue;
+}
+
 std::shared_ptr<QMMediaPlayer> QMMediaPlayer::create(std::shared_ptr<QMMediaStreamProvider> provider) {
     if (!provider) provider = QMZentoRVNStreamProviderImplementation::provider();
     return std::shared_ptr<QMMediaPlayer>(new QMMediaPlayer(std::move(provider)));
@@ -54,6 +59,7 @@ std::shared_ptr<QMMediaPlayer> QMMediaPlayer::create(std::shared_ptr<QMMediaStre
 
 QMMediaPlayer::QMMediaPlayer(std::shared_ptr<QMMediaStreamProvider> provider)
     : mediaStreamProvider_(std::move(provider)),
+      newestAsk_(std::make_shared<std::atomic<uint64_t>>(0)),
       answers_(std::make_shared<QMProviderAnswerMailbox>()),
       observation_(std::make_unique<Observation>()) {}
 

@@ -30,6 +30,10 @@ struct QMMediaPlayerSDKEventDetails;
 // The one concurrent queue of every player's ready, error and external
 // playback reports.
 foundation::DispatchQueue& QMMediaPlayerProcessingQueue();
+// The one queue on which every player asks its provider, on a thread of its
+// own: an ask waits as long as the engine takes, and the engine keeps one
+// stream at a time, so asks go to it one after another, newest last.
+foundation::DispatchQueue& QMMediaPlayerEngineAskQueue();
 
 // The kit's player over the AV player. The player page makes one per play
 // request, loads it once, may switch quality, shift in time and restart it,
@@ -39,9 +43,12 @@ foundation::DispatchQueue& QMMediaPlayerProcessingQueue();
 // signed-in user, to the play-statistics interface.
 //
 // Operations run on the main loop (the AV player's thread). A load, a
-// quality switch and a time shift ask their provider on the processing queue
-// and install the answer on the main loop; only the newest ask's answer
-// counts. The state and the flags the processing queue reads are atomics.
+// quality switch and a time shift ask their provider on the engine ask queue
+// and install the answer on the main loop; only the newest ask is sent and
+// only its answer counts. From the ask until its answer, the installed item
+// reads nothing: a live item would reload its playlist from the engine, and
+// the engine, keeping one stream, would close the one being asked for. The
+// state and the flags other threads read are atomics.
 class QMMediaPlayer : public std::enable_shared_from_this<QMMediaPlayer> {
 public:
     static constexpr const char* kErrorDomain = "com.korvanta.qmmediaplayer.error";
@@ -74,6 +81,7 @@ public:
     std::shared_ptr<QMMediaStreamProvider> mediaStreamProvider() const { return mediaStreamProvider_; }
     std::shared_ptr<av::Player> videoPlayer() const { return videoPlayer_; }
     std::shared_ptr<av::PlayerItem> currentPlayerItem() const { return currentPlayerItem_; }
+    // The quality last asked for; after a failed ask, the one installed again.
     std::shared_ptr<QMMediaPlayerItem> currentStreamItem() const { return currentStreamItem_; }
     const std::string& userId() const { return userId_; }
 
@@ -185,6 +193,13 @@ private:
     void didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
                    std::optional<double> seekTo);
     void installItem(const std::shared_ptr<av::PlayerItem>& item);
+    // A new item is in: what it plays is the quality and shift asked for.
+    void rememberInstalledStream();
+    // The installed item stops reading until the ask in flight is answered.
+    void holdInstalledItem();
+    // After a failed ask: the installed item's quality and shift count again,
+    // and the item reads on unless the failure ended the play.
+    void returnToInstalledStream(bool readsOn);
     // Seeks once the current item can seek: now, or when it becomes ready.
     void whenReady(std::function<void()> seek);
     void restart(const std::string& url, const std::optional<net::Error>& error);
@@ -204,6 +219,13 @@ private:
     int32_t currentTimeshiftPosition_ = 0;
     // Counts the provider asks; main loop only.
     uint64_t providerAsks_ = 0;
+    // The newest ask, as the engine ask queue reads it: an older one waiting
+    // its turn is never sent, and an older answer's item never reads.
+    std::shared_ptr<std::atomic<uint64_t>> newestAsk_;
+    // What the installed item plays, and whether it waits for an ask.
+    std::shared_ptr<QMMediaPlayerItem> installedStreamItem_;
+    int32_t installedTimeshiftPosition_ = 0;
+    bool installedItemHeld_ = false;
     // The answer made off the main loop, until the main loop takes it.
     std::shared_ptr<QMProviderAnswerMailbox> answers_;
     std::atomic<bool> isReportedBeginToPlay_{false};

@@ -21,6 +21,9 @@ QMMediaPlayerSDKAnalyticsReporter& reporter() { return QMMediaPlayerSDKAnalytics
 
 std::string describe(const std::shared_ptr<QMMediaPlayerItem>& item) { return item ? item->description() : "(null)"; }
 
+// Below 0 the exchange with the engine itself failed: nothing plays on.
+bool endsThePlay(const std::optional<net::Error>& error) { return error && error->code < 0; }
+
 }  // namespace
 
 void QMMediaPlayer::prepareToStream(const std::shared_ptr<QMMediaPlayerItem>& item, double fromDuration,
@@ -45,22 +48,35 @@ void QMMediaPlayer::loadStream(const std::shared_ptr<QMMediaPlayerItem>& item, d
 
 // The engine answers a load, a quality switch and a time shift alike only
 // once its scheduler and the CDN have, which may take many seconds: the main
-// loop must not wait for that. The answer counts only
-// while it is the player's newest ask and the player is still in use. It
-// waits in the player's mailbox, not in the posted task: a task the stopped
-// main loop never runs would otherwise keep its item for good.
+// loop must not wait for that, nor may the shared worker pool, so the ask
+// waits on the engine ask queue's own thread. Asks go to the engine one at a
+// time, and an ask that a newer one replaced while it waited its turn is not
+// sent: the engine keeps one stream, and each ask closes the one before. The
+// answer counts only while it is the player's newest ask and the player is
+// still in use. It waits in the player's mailbox, not in the posted task: a
+// task the stopped main loop never runs would otherwise keep its item for
+// good.
 void QMMediaPlayer::askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerItem>& item, ProviderAnswer answer) {
     if (!mediaStreamProvider_ || !item) return;
+    holdInstalledItem();
+    // An answer that lost to this ask stops reading before the engine hears it.
+    answers_->clear();
     const uint64_t ask = ++providerAsks_;
+    newestAsk_->store(ask);
     std::weak_ptr<QMMediaPlayer> weak = weak_from_this();
     std::weak_ptr<QMProviderAnswerMailbox> mailbox = answers_;
-    QMMediaPlayerProcessingQueue().async([provider = mediaStreamProvider_, item, timeshift = currentTimeshiftPosition_,
-                                          parameter = fetchBasicUrlWithMetadata(*item), weak, mailbox, ask,
-                                          answer = std::move(answer)] {
+    QMMediaPlayerEngineAskQueue().async([provider = mediaStreamProvider_, item, timeshift = currentTimeshiftPosition_,
+                                         parameter = fetchBasicUrlWithMetadata(*item), newest = newestAsk_, weak,
+                                         mailbox, ask, answer = std::move(answer)] {
+        if (newest->load() != ask) return;
+        bool answered = false;
         provider->loadPlayableItemWithMetadata(
             item, timeshift, parameter,
-            [weak, mailbox, ask, answer](const std::optional<net::Error>& error,
-                                         const std::shared_ptr<av::PlayerItem>& playable) {
+            [newest, weak, mailbox, ask, answer, &answered](const std::optional<net::Error>& error,
+                                                            const std::shared_ptr<av::PlayerItem>& playable) {
+                answered = true;
+                // An older answer's item goes here, before the next ask reaches the engine.
+                if (newest->load() != ask) return;
                 auto box = mailbox.lock();
                 if (!box) return;  // the player is gone
                 box->put({ask, error, playable});
@@ -70,14 +86,45 @@ void QMMediaPlayer::askProviderOffMainLoop(const std::shared_ptr<QMMediaPlayerIt
                     if (waiting && player->providerAsks_ == ask) answer(*player, waiting->error, waiting->playable);
                 });
             });
+        // A provider that cannot ask (no scheduling URL) never answers: the
+        // installed item reads on.
+        if (!answered)
+            foundation::RunLoop::main().post([weak, ask] {
+                auto player = weak.lock();
+                if (player && player->providerAsks_ == ask) player->returnToInstalledStream(true);
+            });
     });
+}
+
+void QMMediaPlayer::holdInstalledItem() {
+    if (!currentPlayerItem_ || installedItemHeld_) return;
+    installedItemHeld_ = true;
+    currentPlayerItem_->stopReading();
+}
+
+void QMMediaPlayer::rememberInstalledStream() {
+    installedStreamItem_ = currentStreamItem_;
+    installedTimeshiftPosition_ = currentTimeshiftPosition_;
+    installedItemHeld_ = false;
+}
+
+void QMMediaPlayer::returnToInstalledStream(bool readsOn) {
+    if (!currentPlayerItem_) return;
+    currentStreamItem_ = installedStreamItem_;
+    currentTimeshiftPosition_ = installedTimeshiftPosition_;
+    if (!readsOn || !installedItemHeld_) return;
+    installedItemHeld_ = false;
+    currentPlayerItem_->resumeReading();
 }
 
 void QMMediaPlayer::didLoad(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
                             double fromDuration) {
     const bool stop = handleRvnError(error);
     QMMediaRecordTimeHelper::sharedInstance().recordStartTimeWithKey("rvn_end_play");
-    if (stop || !item || item == currentPlayerItem_) return;
+    if (stop || !item || item == currentPlayerItem_) {
+        returnToInstalledStream(!endsThePlay(error));
+        return;
+    }
     // A second load on the same player drops what the first one watched.
     removeProgressTimeObserver();
     removePlayerObserver();
@@ -94,6 +141,7 @@ void QMMediaPlayer::didLoad(const std::optional<net::Error>& error, const std::s
 
 void QMMediaPlayer::installItem(const std::shared_ptr<av::PlayerItem>& item) {
     currentPlayerItem_ = item;
+    rememberInstalledStream();
     seekWhenReady_ = nullptr;
     setCurrentPlayState(QMMediaPlayerStateIdle);
     canMoveProgress_ = false;
@@ -124,7 +172,12 @@ void QMMediaPlayer::timeshiftPlayer(int32_t seconds) {
 
 void QMMediaPlayer::didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
                               std::optional<double> seekTo) {
-    if (handleRvnError(error) || !item || item == currentPlayerItem_) return;
+    if (handleRvnError(error) || !item || item == currentPlayerItem_) {
+        // A refused or empty answer leaves the old quality playing; a failed
+        // exchange ends the play, and its item keeps only its last picture.
+        returnToInstalledStream(!endsThePlay(error));
+        return;
+    }
     if (currentPlayerItem_) {
         removeProgressTimeObserver();
         removePlayItemObserver();
@@ -172,6 +225,7 @@ void QMMediaPlayer::restart(const std::string& url, const std::optional<net::Err
         addPlayerObserver();
     }
     currentPlayerItem_ = item;
+    rememberInstalledStream();
     seekWhenReady_ = nullptr;
     videoPlayer_->replaceCurrentItem(item);
     addPlayItemObserver();
@@ -180,9 +234,8 @@ void QMMediaPlayer::restart(const std::string& url, const std::optional<net::Err
 bool QMMediaPlayer::handleRvnError(const std::optional<net::Error>& error) {
     const long code = error ? error->code : 0;
     const bool refused = code == kRvnCodeRefused;
-    // Below 0 the exchange with the engine itself failed: there is nothing
-    // to play, and the page must hear it rather than wait.
-    const bool failed = code < 0;
+    // The page must hear of a failed exchange rather than wait.
+    const bool failed = endsThePlay(error);
     if (!refused && !failed && code != kRvnCodeWarning) return false;
     if (refused && mediaStreamProvider_) mediaStreamProvider_->cancelTasks();
     if (failed)
@@ -224,7 +277,8 @@ void QMMediaPlayer::submitBigdata(Report report) {
 }
 
 void QMMediaPlayer::invalidate() {
-    ++providerAsks_;  // an answer still on its way plays nothing
+    // An ask waiting its turn is not sent, and one on its way plays nothing.
+    newestAsk_->store(++providerAsks_);
     answers_->clear();
     if (mediaStreamProvider_) mediaStreamProvider_->cancelTasks();
     if (videoPlayer_ && currentPlayerItem_) {

@@ -499,6 +499,11 @@ private:
     void showBackToLiveButton(bool shown);
     void backToLive();
     void probeNetworkAfterFailure(const net::Error& error);
+    // The quality button's title for the item, when the stream has a choice.
+    void showQualityTitle(const QMMediaPlayerItem& item);
+    // A switch whose ask failed leaves the player on the quality it had: the
+    // page names that one again.
+    void followPlayersStreamItem();
     void presentFeedbackMail(const QMMediaPlayerFeedback& report);
     bool hasQualityCandidates() const;
     void sendBulletInput();

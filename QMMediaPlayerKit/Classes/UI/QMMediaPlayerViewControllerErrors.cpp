@@ -49,7 +49,10 @@ void showMailAlert(const char* message) { std::make_shared<ui::AlertView>("", me
 // ---- a failure of the player object
 
 void QMMediaPlayerViewController::didBecomeInvalidWithError(QMMediaPlayer& player, const net::Error& error) {
-    onMainFor(player, [error](QMMediaPlayerViewController& self) { self.probeNetworkAfterFailure(error); });
+    onMainFor(player, [error](QMMediaPlayerViewController& self) {
+        self.followPlayersStreamItem();
+        self.probeNetworkAfterFailure(error);
+    });
 }
 
 void QMMediaPlayerViewController::probeNetworkAfterFailure(const net::Error& error) {

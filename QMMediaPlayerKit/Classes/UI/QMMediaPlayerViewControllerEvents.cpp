@@ -44,6 +44,7 @@ void QMMediaPlayerViewController::applyStateChange(QMMediaPlayerState from, QMMe
             // An error shown while a seek ran stays: the seek's own outcome decides.
             if (from != QMMediaPlayerStateSeeking) dismissPlayErrorView();
             dismissLoadingBackGroundView();
+            followPlayersStreamItem();
             if (!isManMadePause_ && !isAddtionView_) mediaPlayerControlBar_->updatePlayState(true);
             stopActivity();
             notify(QMMediaViewControllerDelegate::Callback::UserDidClickOnPlayOrPauseButton,

@@ -166,13 +166,25 @@ void QMMediaPlayerViewController::switchToStreamItem(const std::shared_ptr<QMMed
     currentMediaPlayerState_ = QMMediaPlayerStateIdle;
     showLoadingBackGroundView(appearenceStyle_);
     if (!hasQualityCandidates()) return;
+    showQualityTitle(*item);
+    loadingBackGroundView_->updateTipsLabelTitle(kBufferingTipText);
+    if (mediaPlayer_) mediaPlayer_->switchToStream(item);
+}
+
+void QMMediaPlayerViewController::showQualityTitle(const QMMediaPlayerItem& item) {
+    if (!hasQualityCandidates()) return;
     std::shared_ptr<ui::Button> button =
         isHD() ? std::static_pointer_cast<ui::Button>(mediaPlayerControlBar_->streamListHDButton())
                : std::static_pointer_cast<ui::Button>(mediaPlayerNavigationBar_->streamListButton());
-    auto title = QMMediaPlayerUtilities::humanReadableTitleWithQualityName(item->qualityName());
+    auto title = QMMediaPlayerUtilities::humanReadableTitleWithQualityName(item.qualityName());
     if (button && title) button->setTitle(*title);
-    loadingBackGroundView_->updateTipsLabelTitle(kBufferingTipText);
-    if (mediaPlayer_) mediaPlayer_->switchToStream(item);
+}
+
+void QMMediaPlayerViewController::followPlayersStreamItem() {
+    auto played = mediaPlayer_ ? mediaPlayer_->currentStreamItem() : nullptr;
+    if (!played || played == currentStreamItem_) return;
+    currentStreamItem_ = played;
+    showQualityTitle(*played);
 }
 
 // ---- episodes and excerpts

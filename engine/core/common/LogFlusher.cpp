@@ -1,4 +1,5 @@
 #include "engine/core/common/LogFlusher.h"
+#include "platform/foundation/ThreadName.h"
 
 #include <chrono>
 
@@ -17,6 +18,7 @@ LogFlusher::~LogFlusher() {
 }
 
 void LogFlusher::Run() {
+    foundation::nameCurrentThread("rvn-log");
     std::unique_lock guard(mutex_);
     while (!stopping_) {
         wake_.wait_for(guard, std::chrono::milliseconds(period_), [this] { return stopping_; });

@@ -1,4 +1,5 @@
 #include "engine/core/storage/BlockReleaser.h"
+#include "platform/foundation/ThreadName.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ bool BlockReleaser::WaitIdle(std::chrono::milliseconds limit) {
 }
 
 void BlockReleaser::Run() {
+    foundation::nameCurrentThread("rvn-blocks");
     // Per thread on this system; a refusal leaves the thread as it is.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kReleaserNice);
     std::unique_lock<std::mutex> lock(mutex_);

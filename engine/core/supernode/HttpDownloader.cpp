@@ -26,6 +26,7 @@
 #include "engine/core/supernode/Url.h"
 #include "platform/foundation/Asio.h"
 #include "platform/foundation/Post.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace core::supernode {
 
@@ -210,6 +211,8 @@ void HttpDownloader::Start(const std::string& newUrl, bool isRedirect) {
         });
         return;
     }
+    // The engine's first lookup starts Asio's resolver thread.
+    foundation::ThreadNameScope resolverName("rvn-resolver");
     io_->resolver.async_resolve(
         tcp::v4(), connectHost, std::to_string(connectPort), tcp::resolver::address_configured,
         [self, generation](const boost::system::error_code& error, const tcp::resolver::results_type& results) {

@@ -15,6 +15,7 @@
 #include "engine/core/supernode/SocketAddress.h"
 #include "platform/foundation/Asio.h"
 #include "platform/foundation/Post.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace core::supernode {
 
@@ -98,6 +99,8 @@ void WebSocketClient::Connect(const std::string& newUrl) {
         });
         return;
     }
+    // The engine's first lookup starts Asio's resolver thread.
+    foundation::ThreadNameScope resolverName("rvn-resolver");
     io_->resolver.async_resolve(
         host_, std::to_string(port_), tcp::resolver::address_configured,
         [self, generation](const boost::system::error_code& error, const tcp::resolver::results_type& results) {

@@ -7,6 +7,7 @@
 #include "engine/core/media/Media.h"
 #include "engine/protocol/cdn/RTMPSourceIo.h"
 #include "engine/protocol/cdn/rtmp/Amf0Writer.h"
+#include "platform/foundation/ThreadName.h"
 
 namespace protocol::cdn {
 namespace {
@@ -140,6 +141,8 @@ void RTMPSource::StartConnection() {
 
 void RTMPSource::Resolve() {
     resolving_ = true;
+    // The engine's first lookup starts Asio's resolver thread.
+    foundation::ThreadNameScope resolverName("rvn-resolver");
     io_->resolver.async_resolve(url_.host, IntToString(url_.port),
                                 [self = shared_from_this()](const boost::system::error_code& error,
                                                             boost::asio::ip::tcp::resolver::results_type results) {

@@ -5,6 +5,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -132,8 +134,12 @@ bool Pipeline::open(const std::string& url) {
         if (!reader_.cancelled) callbacks_.failed(failure(rc, MediaError::CannotOpen));
         return false;
     }
+    // The decoders start their own threads, which take the name of the
+    // thread that starts them.
+    pthread_setname_np(pthread_self(), "media-decoder");
     video_ = openDecoder(format_.get(), AVMEDIA_TYPE_VIDEO);
     audio_ = openDecoder(format_.get(), AVMEDIA_TYPE_AUDIO);
+    pthread_setname_np(pthread_self(), "media-reader");
     if (!video_ && !audio_) {
         callbacks_.failed({MediaError::kDomain, MediaError::NoPlayableStream, "no audio or video it can decode"});
         return false;

@@ -205,6 +205,35 @@ TEST_F(PlayerTest, SeekLandsExactlyOnItsTargetAndTheNewestSeekWins) {
     EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 2.5);
 }
 
+// An item told to stop reading stands at its picture, refuses seeks, and
+// later reads on from where it stood.
+TEST_F(PlayerTest, AnItemStoppedFromReadingStandsAndLaterReadsOnFromThere) {
+    load((media.dir / "clip.ts").string());
+    ASSERT_TRUE(waitForStatus());
+    ASSERT_TRUE(waitUntilFullyRead());
+    player = Player::create(item);
+    player->play();
+    RunLoop::main().advance(1.0);
+    ASSERT_DOUBLE_EQ(player->currentTime().seconds(), 1.0);
+    auto layer = PlayerLayer::layerWithPlayer(player);
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return layer->currentFrame().time > 0.95; }, 20));
+
+    item->stopReading();
+    EXPECT_FALSE(item->isReading());
+    std::optional<bool> seeked;
+    player->seekToTime(MediaTime::fromSeconds(3.0), [&](bool finished) { seeked = finished; });
+    RunLoop::main().advance(1.0);
+    EXPECT_EQ(seeked, false);
+    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 1.0);
+    EXPECT_NEAR(layer->currentFrame().time, 1.0, 0.05);
+
+    item->resumeReading();
+    EXPECT_TRUE(item->isReading());
+    ASSERT_TRUE(waitUntilFullyRead());
+    RunLoop::main().advance(0.5);
+    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 1.5) << "it read on from where it stood";
+}
+
 // A stream that stops arriving part-way: what was read plays, then the item
 // reports that it failed to reach its end, with the cause.
 TEST_F(PlayerTest, StreamBrokenOffMidwayFailsToPlayToEnd) {

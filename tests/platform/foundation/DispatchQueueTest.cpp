@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,6 +86,63 @@ TEST(DispatchQueue, MainQueueAndDelayedWorkFollowTheMainLoopAndVirtualClock) {
     EXPECT_TRUE(ranInBackground);
     RunLoop::main().resetForTesting();
     Clock::useReal();
+}
+
+namespace {
+
+std::string threadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+}  // namespace
+
+// A task that waits long waits on its queue's own thread: the pool's threads
+// stay free, and the queue keeps its order.
+TEST(DispatchQueue, AnOwnThreadQueueWaitsInOrderOnItsNamedThreadAndLeavesThePoolFree) {
+    DispatchQueue waiting("test-waits-long-here", DispatchQueue::Kind::OwnThread);
+    DispatchSemaphore letGo, poolRan;
+    std::vector<int> order;
+    std::string waitingThread, poolThread;
+    for (int task = 0; task < 4; ++task)
+        waiting.async([&, task] {
+            if (task == 0) {
+                waitingThread = threadName();
+                EXPECT_TRUE(letGo.wait(10.0));
+            }
+            order.push_back(task);
+        });
+    DispatchQueue::global().async([&] {
+        poolThread = threadName();
+        poolRan.signal();
+    });
+    EXPECT_TRUE(poolRan.wait(5.0));
+    letGo.signal();
+    waiting.sync([] {});
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(waitingThread, "test-waits-long") << "the label, cut to the 15 bytes a thread name holds";
+    EXPECT_EQ(poolThread, "dispatch-worker");
+}
+
+// An OwnThread queue that ends finishes the task it runs and drops the rest,
+// which then no longer count as in flight.
+TEST(DispatchQueue, AnEndingOwnThreadQueueFinishesItsTaskAndDropsTheRest) {
+    std::atomic<bool> finished{false}, ranAfter{false};
+    {
+        DispatchQueue queue("test-ending", DispatchQueue::Kind::OwnThread);
+        DispatchSemaphore started;
+        queue.async([&] {
+            started.signal();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            finished = true;
+        });
+        queue.async([&] { ranAfter = true; });
+        EXPECT_TRUE(started.wait(5.0));
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(ranAfter);
+    DispatchQueue::drainForTesting();
 }
 
 TEST(DispatchQueue, OnceRunsExactlyOnceAcrossThreadsAndSemaphoreTimesOut) {
