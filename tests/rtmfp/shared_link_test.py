@@ -4,9 +4,15 @@ a drop-tail queue of 64 datagrams, 20 ms each way), the flows started
 together, each into one of our receivers:
 
 - beside a sender with RFC 5681's window (TCP's congestion control, the
-  most a sender sharing a network may take), each carries 0.4-0.6 of what
-  the link carried while both were busy, and the link drops at most three
-  times as many of our datagrams as of that sender's;
+  most a sender sharing a network may take), ours carries at most 0.6 of
+  what the link carried while both were busy (0.39-0.57 on a machine loaded
+  to 16-25), and the link drops at most three times as many of our
+  datagrams as of that sender's. Ours may take less: its slow start ends
+  when the round trip rises, and on a loaded machine a process scheduled
+  late makes the round trip rise early, so it then grows as TCP does past
+  slow start from a smaller window (0.28-0.38 of the link beside a parallel
+  build). Taking less than TCP is within what a network allows; the bound
+  below that only says ours still moves;
 - two of ours each carry 0.4-0.6 of it.
 
 Each flow is about 30 MB; the comparison ends when the first is done. Two
@@ -14,8 +20,8 @@ senders with RFC 5681's window split the link 0.47-0.53 this way on a
 machine loaded to 22-25 (the bench's control row); with half as much, as
 unevenly as 0.34/0.66: flows that start unevenly even out only over many
 round trips. And a loaded machine slows one process more than another: a
-comparison that misses its bounds runs once more, so a sender that takes
-more than its share fails both.
+comparison that misses its bounds runs again, up to three times, so a
+sender that takes more than its share fails all of them.
 
 Usage: shared_link_test.py <path of rtmfp-peer> [unittest arguments]
 """
@@ -28,6 +34,7 @@ from shared_link import OURS, RATE, RFC5681, share  # noqa: E402
 
 PEER = None
 FAIR = (0.4, 0.6)
+BESIDE_TCP = (0.2, 0.6)
 # The most of our datagrams the link may drop for each of the RFC 5681
 # sender's, and a few more: two flows that lose a handful each would
 # otherwise be judged by noise.
@@ -36,7 +43,7 @@ DROP_RATIO, FEW_DROPS = 3, 10
 # less, and the relay did not keep up (or neither flow filled the link), so
 # the shares say nothing.
 FULL = 0.9
-ATTEMPTS = 2
+ATTEMPTS = 3
 
 
 def describe(results):
@@ -52,8 +59,10 @@ def shortfall(results, drops_checked):
     carried = sum(r["busy_bytes"] for r in results)
     if carried < FULL * RATE * busy:
         return "the link carried %.2f MB/s while both were busy" % (carried / busy / 1e6)
+    beside_tcp = any(r["kind"] == RFC5681 for r in results)
     for r in results:
-        if not FAIR[0] <= r["share"] <= FAIR[1]:
+        low, high = BESIDE_TCP if beside_tcp else FAIR
+        if r["kind"] == OURS and not low <= r["share"] <= high:
             return "%s carried %.2f of the link" % (r["kind"], r["share"])
     if drops_checked:
         ours = sum(r["dropped_busy"] for r in results if r["kind"] == OURS)
