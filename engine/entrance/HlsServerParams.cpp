@@ -2,7 +2,7 @@
 #include "engine/core/common/Base64.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/BodyInflater.h"
-#include "engine/core/supernode/Compression.h"
+#include "engine/core/supernode/Context.h"
 #include "engine/core/supernode/HttpConnection.h"
 #include "engine/core/supernode/Url.h"
 #include "engine/entrance/HlsServer.h"
@@ -21,12 +21,12 @@ std::string FindParam(const std::map<std::string, std::string>& params, const ch
 // A "defb64" parameter: its Base64 decoding inflated, or the decoding itself
 // when it does not inflate. Inflating stops at the URL bound, so a few
 // kilobytes of query cannot grow the engine by megabytes; the result is
-// Compression's.
+// the inflater's.
 int InflateUrlParam(const std::string& param, std::string& url) {
     url = common::Base64Decode(param);
     std::string inflated;
-    const int result = supernode::Compression::GzipDecompress(
-        url.data(), url.size(), inflated, static_cast<size_t>(supernode::HttpConnection::kMaxUrlSize));
+    const int result = supernode::Context::GzipDecompress(url.data(), url.size(), inflated, false,
+                                                          static_cast<size_t>(supernode::HttpConnection::kMaxUrlSize));
     if (result == 0) url = std::move(inflated);
     return result;
 }

@@ -76,9 +76,11 @@ public:
         return Compression::GzipCompress(data, len, out, level, gzip);
     }
     // Every framing is read from the body's first bytes; autoDetect, which
-    // callers give to name a gzip or zlib body, changes nothing.
-    static int GzipDecompress(const char* data, size_t len, std::string& out, bool /*autoDetect*/) {
-        return Compression::GzipDecompress(data, len, out);
+    // callers give to name a gzip or zlib body, changes nothing. Inflating
+    // stops past maxOutput bytes.
+    static int GzipDecompress(const char* data, size_t len, std::string& out, bool /*autoDetect*/,
+                              size_t maxOutput = Compression::kMaxResponseBodySize) {
+        return Compression::GzipDecompress(data, len, out, maxOutput);
     }
 
     // What the play request, its parameters and the environment say about
