@@ -93,13 +93,14 @@ v1 paced_above_threshold(std::uint32_t window) {
 // and from there grows it by at most 64 a round trip, so that its last round
 // sends no more than that past what the path carries; it goes on to the
 // paced cap of 1024 unless a loss, a queue or a rising round trip ends it.
-// Past it the window grows by half a packet or half a hundredth of itself a
-// round trip, whichever is more, and never by more: an eighth a round trip
-// took the link from a TCP sender beside it and outran the path, and a
-// packet a round trip with a cut to seven tenths still took more than half.
+// Past it the window grows by three fifths of a packet or of a hundredth of
+// itself a round trip, whichever is more, and never by more: an eighth a
+// round trip took the link from a TCP sender beside it and outran the path,
+// and a packet a round trip with a cut to seven tenths still took more than
+// half.
 // A loss cuts as before. From then on the threshold is the loss's, paced or
 // not; unpaced again, the cap is 256.
-TEST(Congestion, PacedPastSlowStartTheWindowGrowsHalfAPacketOrHalfAHundredthARoundTrip) {
+TEST(Congestion, PacedPastSlowStartTheWindowGrowsThreeFifthsOfAPacketOrOfAHundredthARoundTrip) {
     v1 c;
     c.set_paced(true);
     EXPECT_EQ(windows_over(c, 10), (std::vector<std::uint32_t>{2, 4, 8, 16, 32, 64, 128, 192, 256, 320}));
@@ -109,17 +110,17 @@ TEST(Congestion, PacedPastSlowStartTheWindowGrowsHalfAPacketOrHalfAHundredthARou
     while (c.window() < v1::largest_paced_window) {
         const std::uint32_t before = c.window();
         c.on_ack(c.window());
-        ASSERT_LE(c.window() - before, before / 200 + 1) << "round " << rounds;
+        ASSERT_LE(c.window() - before, before * 3 / 500 + 1) << "round " << rounds;
         ++rounds;
     }
-    EXPECT_GE(rounds, 233) << "growing from 320 to 1024 by half a hundredth a round trip takes 233";
-    EXPECT_LE(rounds, 245);
+    EXPECT_GE(rounds, 190) << "growing from 320 to 1024 by three fifths of a hundredth a round trip takes 194";
+    EXPECT_LE(rounds, 200);
 
     struct row {
         std::uint32_t window;
         std::uint32_t after_two_rounds;
     };
-    for (const row r : {row{64, 66}, row{200, 203}, row{500, 506}}) {
+    for (const row r : {row{64, 66}, row{200, 203}, row{500, 507}}) {
         v1 above = paced_above_threshold(r.window);
         ASSERT_EQ(above.window(), r.window + 1);
         windows_over(above, 2);
@@ -131,8 +132,8 @@ TEST(Congestion, PacedPastSlowStartTheWindowGrowsHalfAPacketOrHalfAHundredthARou
     EXPECT_EQ(state_of(cut), (ccc_state{174, 174, 124}));
     rounds = 0;
     for (; cut.window() < 246; ++rounds) cut.on_ack(cut.window());
-    EXPECT_GE(rounds, 69) << "back to the window cut at half a hundredth a round trip";
-    EXPECT_LE(rounds, 75);
+    EXPECT_GE(rounds, 55) << "back to the window cut at three fifths of a hundredth a round trip";
+    EXPECT_LE(rounds, 62);
     cut.set_paced(false);
     EXPECT_EQ(cut.threshold(), 124u);
 

@@ -4,15 +4,11 @@ a drop-tail queue of 64 datagrams, 20 ms each way), the flows started
 together, each into one of our receivers:
 
 - beside a sender with RFC 5681's window (TCP's congestion control, the
-  most a sender sharing a network may take), ours carries at most 0.6 of
-  what the link carried while both were busy (0.39-0.57 on a machine loaded
-  to 16-25), and the link drops at most three times as many of our
-  datagrams as of that sender's. Ours may take less: its slow start ends
-  when the round trip rises, and on a loaded machine a process scheduled
-  late makes the round trip rise early, so it then grows as TCP does past
-  slow start from a smaller window (0.28-0.38 of the link beside a parallel
-  build). Taking less than TCP is within what a network allows; the bound
-  below that only says ours still moves;
+  most a sender sharing a network may take), ours carries 0.4-0.6 of what
+  the link carried while both were busy (0.38-0.52 on an idle machine,
+  0.39-0.49 on one loaded to 10 with busy loops), and the link drops at most
+  three times as many of our datagrams as of that sender's (9-29 of ours
+  against 85-248 of its);
 - two of ours each carry 0.4-0.6 of it.
 
 Each flow is about 30 MB; the comparison ends when the first is done. Two
@@ -34,7 +30,6 @@ from shared_link import OURS, RATE, RFC5681, share  # noqa: E402
 
 PEER = None
 FAIR = (0.4, 0.6)
-BESIDE_TCP = (0.2, 0.6)
 # The most of our datagrams the link may drop for each of the RFC 5681
 # sender's, and a few more: two flows that lose a handful each would
 # otherwise be judged by noise.
@@ -59,9 +54,8 @@ def shortfall(results, drops_checked):
     carried = sum(r["busy_bytes"] for r in results)
     if carried < FULL * RATE * busy:
         return "the link carried %.2f MB/s while both were busy" % (carried / busy / 1e6)
-    beside_tcp = any(r["kind"] == RFC5681 for r in results)
+    low, high = FAIR
     for r in results:
-        low, high = BESIDE_TCP if beside_tcp else FAIR
         if r["kind"] == OURS and not low <= r["share"] <= high:
             return "%s carried %.2f of the link" % (r["kind"], r["share"])
     if drops_checked:

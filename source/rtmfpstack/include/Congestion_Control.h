@@ -61,10 +61,10 @@ namespace impl::ccc {
 // While the packets are paced, no window arrives as a burst: slow start
 // doubles the window to 128 and then grows it by at most 64 a round trip, on
 // to 1024 unless a loss, a queue or a rising round trip ends it; above the
-// threshold the window grows by half a packet or half a hundredth of itself
-// a round trip, whichever is more, up to 1024: as a TCP sender beside it
-// would with its own cut, and never faster than RFC 7016's example
-// congestion control.
+// threshold the window grows by three fifths of a packet or of a hundredth
+// of itself a round trip, whichever is more, up to 1024: about as a TCP
+// sender beside it would with its own cut, and never faster than RFC 7016's
+// example congestion control.
 //
 // In slow start past a burst, a loss ends it even when it may be a datagram
 // only held back. Above the threshold, on a path watched for a while and not
@@ -140,18 +140,22 @@ public:
     // window of packets acknowledged, or for every this many when the window
     // is larger: a packet or a hundredth of the window a round trip,
     // whichever is more, as RFC 7016's example congestion control grows,
-    // and then half as fast (cut_slowdown). An eighth a round trip took the
-    // link from the flows beside it and ran ahead of what the path carried,
-    // which it learned only from drops. Growing more slowly still near the
-    // window a loss cut, as the unpaced window does, made 45 MB at 10 ms
-    // each way take half as long again.
+    // and then more slowly (paced_growth_fifths). An eighth a round trip
+    // took the link from the flows beside it and ran ahead of what the path
+    // carried, which it learned only from drops. Growing more slowly still
+    // near the window a loss cut, as the unpaced window does, made 45 MB at
+    // 10 ms each way take half as long again.
     static constexpr std::uint32_t paced_growth_acks = 100;
-    // A loss cuts the window to seven tenths where TCP halves it; growing
-    // half as fast as TCP makes up for it (a sender that cuts by a factor b
-    // matches TCP's share when it grows 3b / (2 - b) packets a round trip,
-    // 0.52 for b = 0.29). At a packet a round trip our sender took 0.54 to
-    // 0.62 of a link beside an RFC 5681 sender.
-    static constexpr std::uint32_t cut_slowdown = 2;
+    // Of that growth, this many fifths. A loss cuts the window to seven
+    // tenths where TCP halves it: a sender that cuts by a factor b matches
+    // TCP's share growing 3b / (2 - b) packets a round trip, 0.52 for
+    // b = 0.29, when both see the same losses. Paced, ours sees more of
+    // them: it loses a datagram each time a shared queue fills, where TCP's
+    // bursts lose many at once and cut once for them. Beside an RFC 5681
+    // sender ours took 0.31 to 0.56 of a link growing half a packet a round
+    // trip, 0.44 to 0.57 at three fifths, 0.49 to 0.63 at two thirds, and
+    // 0.54 to 0.62 at a whole packet.
+    static constexpr std::uint32_t paced_growth_fifths = 3;
     // A loss sets the threshold to this share of the window (half, as TCP
     // does), so that slow start after a time-out stops where the path
     // carried about half of what overflowed it.

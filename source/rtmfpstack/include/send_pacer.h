@@ -21,10 +21,12 @@ public:
     static constexpr std::uint32_t shortest_paced_round_trip_ms = 8;
     // The most packets that leave back to back, paced or not: a turn sends no
     // more whatever the window lets out (a late fragment filling a long gap
-    // opens it wide at once), and paced, time left unused earns no more. 32
-    // packets of 1280 bytes are 40 KB, a fifth of a socket's default receive
-    // queue, and cover a timer turn 5 ms late at 6 packets a millisecond.
-    static constexpr std::uint32_t largest_burst = 32;
+    // opens it wide at once), and paced, time left unused earns no more. 48
+    // packets of 1280 bytes are 61 KB, about half of what a far end's default
+    // socket queue holds, and cover a timer turn 5 ms late at 9 packets a
+    // millisecond: on a machine so busy that turns come late, a burst is
+    // what each turn sends, and 32 a turn lost a tenth of the rate.
+    static constexpr std::uint32_t largest_burst = 48;
     // The fewest packets that may leave back to back once paced, however
     // small the window: a window of a few packets is no burst.
     static constexpr std::uint32_t smallest_burst = 8;

@@ -55,7 +55,8 @@ bool v1::near_last_loss() const {
 }
 
 std::uint32_t v1::acks_per_packet() const {
-    if (paced_) return std::min(window_, paced_growth_acks) * cut_slowdown;
+    constexpr std::uint32_t fifths = 5;
+    if (paced_) return std::min(window_, paced_growth_acks) * fifths / paced_growth_fifths;
     if (near_last_loss()) return window_ * near_loss_slowdown;
     return loss_window_ == 0 && window_ >= cautious_window ? window_ * cautious_slowdown : window_;
 }
