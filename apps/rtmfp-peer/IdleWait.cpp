@@ -9,7 +9,7 @@
 namespace {
 
 // A millisecond or two of idle polls before the loop sleeps.
-constexpr std::uint32_t spins_before_sleeping = 32;
+constexpr std::uint32_t spins_before_sleeping = 500;
 // Every so often the spin gives the processor up, so a process that shares
 // it (the far end, on a machine with few processors) gets its turn.
 constexpr std::uint32_t spins_per_yield = 8;

@@ -128,18 +128,18 @@ class LatencyTest(unittest.TestCase):
     # Sent back to back, each window reached the far end as one burst whose
     # tail its queue dropped, and the window was cut there round after round:
     # 6 to 12 times as long. Paced over the smoothed round trip, a window cut
-    # when other work stalls the far end grows back as TCP's would, half a
-    # packet a round trip, and a round trip ten times as long takes ten times
-    # the round trips to regain it: 1.9 to 2.1 times with a load average of 2
-    # to 3 per processor, 1.25 in the quickest pair.
+    # when other work stalls the far end grows back about as TCP's would,
+    # three fifths of a packet a round trip, and a round trip ten times as
+    # long takes ten times the round trips to regain it: 1.9 to 2.1 times
+    # with a load average of 2 to 3 per processor, 1.25 in the quickest pair.
     FACTOR = 2.5
     # The most datagrams the far end's socket may drop in one run, however
     # often the window is cut: a window paced over the smoothed round trip
     # slows with the queue it builds before the queue overflows, and past
     # slow start it overruns what the path carries by a hundredth a round
     # trip at most. A far end stalled by other work loses what reaches it
-    # meanwhile, which no sender can help: its default queue (about 45
-    # datagrams) holds 3 ms at 5 ms each way. With a load average of 2 to 3
+    # meanwhile, which no sender can help: its default queue (92 of our
+    # datagrams here) holds about 2 ms at 5 ms each way. With a load average of 2 to 3
     # per processor, runs at 5 and 10 ms each way lost 100 to 400 (today's
     # sender under the same load 680 to 1,670), so the bound grows with the
     # load per processor past one.

@@ -5,10 +5,10 @@ together, each into one of our receivers:
 
 - beside a sender with RFC 5681's window (TCP's congestion control, the
   most a sender sharing a network may take), ours carries 0.4-0.6 of what
-  the link carried while both were busy (0.38-0.52 on an idle machine,
-  0.39-0.49 on one loaded to 10 with busy loops), and the link drops at most
-  three times as many of our datagrams as of that sender's (9-29 of ours
-  against 85-248 of its);
+  the link carried while both were busy (0.46-0.58 on an idle machine,
+  0.37-0.57 beside ten busy loops on eight processors), and the link drops
+  at most three times as many of our datagrams as of that sender's (6-32 of
+  ours against 107-183 of its);
 - two of ours each carry 0.4-0.6 of it.
 
 Each flow is about 30 MB; the comparison ends when the first is done. Two

@@ -153,7 +153,7 @@ public:
     // them: it loses a datagram each time a shared queue fills, where TCP's
     // bursts lose many at once and cut once for them. Beside an RFC 5681
     // sender ours took 0.31 to 0.56 of a link growing half a packet a round
-    // trip, 0.38 to 0.57 at three fifths, 0.49 to 0.63 at two thirds, and
+    // trip, 0.37 to 0.58 at three fifths, 0.49 to 0.63 at two thirds, and
     // 0.54 to 0.62 at a whole packet.
     static constexpr std::uint32_t paced_growth_fifths = 3;
     // A loss sets the threshold to this share of the window (half, as TCP
