@@ -21,13 +21,13 @@ public:
     static constexpr std::uint32_t shortest_paced_round_trip_ms = 8;
     // The most packets that leave back to back, paced or not: a turn sends no
     // more whatever the window lets out (a late fragment filling a long gap
-    // opens it wide at once), and paced, time left unused earns no more. 48
-    // packets of 1280 bytes are 61 KB, about half of what a far end's default
-    // socket queue holds, and cover a timer turn 5 ms late at 9 packets a
-    // millisecond: on a machine so busy that turns come late, a burst is
-    // what each turn sends, and on two processors 32 a turn took 0.93 to
-    // 1.35 times as long (medians of three runs at 5 and 10 ms each way).
-    static constexpr std::uint32_t largest_burst = 48;
+    // opens it wide at once), and paced, time left unused earns no more. 32
+    // packets of 1280 bytes are 40 KB, a fifth of a socket's default receive
+    // queue, and cover a timer turn 5 ms late at 6 packets a millisecond.
+    // 48 lost more where turns came late: beside nine busy loops, 45 MB at
+    // 10 ms each way lost a median of 71 datagrams at a far end on its
+    // default queue against 34, and took 5.99 s against 5.03 s.
+    static constexpr std::uint32_t largest_burst = 32;
     // The fewest packets that may leave back to back once paced, however
     // small the window: a window of a few packets is no burst.
     static constexpr std::uint32_t smallest_burst = 8;
