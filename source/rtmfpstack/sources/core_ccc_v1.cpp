@@ -32,7 +32,7 @@ void v1::on_ack(std::uint32_t n) {
     if (queue_held_ || suspect_round_ends_ != 0) return;
     n = std::max<std::uint32_t>(n, 1);
     if (window_ < threshold_) {
-        window_ = std::min(window_ + slow_start_growth(n), ceiling());
+        window_ = std::min(window_ + advance_slow_start(n), ceiling());
         return;
     }
     acked_toward_growth_ += n;
@@ -42,7 +42,7 @@ void v1::on_ack(std::uint32_t n) {
     window_ = std::min(window_ + packets, ceiling());
 }
 
-std::uint32_t v1::slow_start_growth(std::uint32_t acked) {
+std::uint32_t v1::advance_slow_start(std::uint32_t acked) {
     if (!paced_ || window_ < limited_slow_start_window) return acked;
     acked_toward_growth_ += acked * (limited_slow_start_window / 2);
     const std::uint32_t packets = acked_toward_growth_ / window_;
@@ -51,7 +51,7 @@ std::uint32_t v1::slow_start_growth(std::uint32_t acked) {
 }
 
 bool v1::near_last_loss() const {
-    return loss_window_ != 0 && window_ >= loss_window_ - loss_window_ / near_loss_share;
+    return loss_window_ != 0 && window_ >= loss_window_ - loss_window_ / near_loss_divisor;
 }
 
 std::uint32_t v1::acks_per_packet() const {
@@ -67,7 +67,7 @@ void v1::on_loss() {
     recovery_ends_ = sent_ + in_flight_;
     suspect_round_ends_ = 0;
     loss_window_ = window_;
-    threshold_ = window_ / loss_threshold_share + 1;
+    threshold_ = window_ / loss_threshold_divisor + 1;
     // The factor is the single-precision 1.414, as the window has always
     // been computed with it.
     window_ = static_cast<std::uint32_t>(static_cast<double>(window_) / static_cast<double>(1.414f)) + 1;
@@ -93,12 +93,12 @@ bool v1::on_early_loss() {
 }
 
 void v1::suspect() {
-    suspect_round_ends_ = sent_ + window_ / later_round_share;
+    suspect_round_ends_ = sent_ + window_ / later_round_divisor;
     suspect_forgotten_ = sent_ + std::uint64_t{suspicion_rounds} * window_;
     // Even a loss that came alone marks about what the path carries, and the
     // queue that dropped one round's tail is still about as full.
     loss_window_ = window_;
-    window_ = std::max(threshold_, window_ - window_ / early_loss_step);
+    window_ = std::max(threshold_, window_ - window_ / early_loss_step_divisor);
     VLOG(1) << "ccc downgrade on an early loss to " << window_ << "/" << threshold_;
 }
 
@@ -110,7 +110,7 @@ bool v1::confirms_suspect() {
 }
 
 void v1::on_timeout() {
-    threshold_ = window_ / loss_threshold_share + 1;
+    threshold_ = window_ / loss_threshold_divisor + 1;
     window_ = 1;
     in_flight_ = 0;
     recovery_ends_ = sent_;
