@@ -205,6 +205,9 @@ private:
     bool queue_held_ = false;
     bool holds_back_ = false;
     bool paced_ = false;
+    // The threshold is where a rising round trip ended slow start, and no
+    // loss or time-out has set it since.
+    bool threshold_from_rise_ = false;
     // After an early loss above the threshold: the count of packets sent at
     // which its round ends (0 when none stands), and at which it is
     // forgotten.

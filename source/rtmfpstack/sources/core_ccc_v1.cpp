@@ -17,6 +17,7 @@ void v1::reset() {
     loss_window_ = 0;
     holds_back_ = false;
     paced_ = false;
+    threshold_from_rise_ = false;
     suspect_round_ends_ = 0;
     suspect_forgotten_ = 0;
 }
@@ -68,6 +69,7 @@ void v1::on_loss() {
     suspect_round_ends_ = 0;
     loss_window_ = window_;
     threshold_ = window_ / loss_threshold_divisor + 1;
+    threshold_from_rise_ = false;
     // The factor is the single-precision 1.414, as the window has always
     // been computed with it.
     window_ = static_cast<std::uint32_t>(static_cast<double>(window_) / static_cast<double>(1.414f)) + 1;
@@ -111,6 +113,7 @@ bool v1::confirms_suspect() {
 
 void v1::on_timeout() {
     threshold_ = window_ / loss_threshold_divisor + 1;
+    threshold_from_rise_ = false;
     window_ = 1;
     in_flight_ = 0;
     recovery_ends_ = sent_;
@@ -121,7 +124,14 @@ void v1::on_timeout() {
 void v1::set_paced(bool paced) {
     // Only a threshold no loss or time-out has set yet follows the pacing.
     const std::uint32_t untouched = paced_ ? paced_threshold : initial_threshold;
-    if (loss_window_ == 0 && threshold_ == untouched) threshold_ = paced ? paced_threshold : initial_threshold;
+    if (loss_window_ == 0 && threshold_ == untouched) {
+        threshold_ = paced ? paced_threshold : initial_threshold;
+    } else if (threshold_from_rise_ && !paced) {
+        // The round trip rose where a paced stream built a queue; unpaced,
+        // the window leaves in bursts that overrun a far end's socket queue
+        // sooner, as at first.
+        threshold_ = std::min(threshold_, initial_threshold);
+    }
     paced_ = paced;
     window_ = std::min(window_, ceiling());
 }
@@ -129,6 +139,7 @@ void v1::set_paced(bool paced) {
 void v1::on_round_trip_rising() {
     if (window_ < threshold_ && window_ > queue_free_window) {
         threshold_ = window_;
+        threshold_from_rise_ = true;
         VLOG(1) << "ccc slow start ends at " << window_;
     }
 }
