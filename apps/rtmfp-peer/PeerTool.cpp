@@ -41,30 +41,6 @@ private:
 
 }  // namespace
 
-LogCounter::LogCounter() {
-    if (const char* path = std::getenv("RTMFP_PEER_LOG")) file_ = std::fopen(path, "w");
-}
-
-LogCounter::~LogCounter() {
-    if (file_) std::fclose(file_);
-}
-
-void LogCounter::on_log(std::uint32_t level, const char* text, std::int32_t length) {
-    const std::string line(text, static_cast<std::size_t>(length));
-    if (file_) {
-        // Seconds of the monotonic clock first, so that the two ends' logs
-        // line up.
-        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        std::fprintf(file_, "%.3f %u %s\n", at, level, line.c_str());
-    }
-    if (line.find("Nak packet") != std::string::npos) ++naks;
-    if (line.find("ccc slow start") != std::string::npos) ++backoffs;
-    if (line.find("ccc downgrade") != std::string::npos) ++window_cuts;
-    if (line.find("ccc queue seen") != std::string::npos) ++queue_cuts;
-    if (line.find("Resend packet") != std::string::npos) ++resends;
-    if (level >= 3) ++errors;
-}
-
 // Echoes every message of a peer session back on the return flow of the
 // flow it came on.
 class PeerTool::EchoSession : public rtmfplib::rtmfpstack_events {

@@ -12,8 +12,8 @@
 
 #include "DigestLog.h"
 #include "IdleWait.h"
+#include "LogCounter.h"
 #include "rtmfpstack.h"
-#include "simple_sink.h"
 
 // What the command line asked for.
 struct PeerOptions {
@@ -39,30 +39,6 @@ struct PeerOptions {
     // The listener takes messages without echoing them, and a writer's
     // message is done once the far end acknowledged it.
     bool one_way = false;
-};
-
-// Counts the stack's log lines that show retransmission at work.
-// With RTMFP_PEER_LOG set, every line also goes to that file, after the
-// time and the level.
-class LogCounter : public rtmfplib::simple_sink {
-public:
-    LogCounter();
-    ~LogCounter() override;
-    LogCounter(const LogCounter&) = delete;
-    LogCounter& operator=(const LogCounter&) = delete;
-
-    void on_log(std::uint32_t level, const char* text, std::int32_t length) override;
-    std::uint64_t naks = 0;
-    std::uint64_t backoffs = 0;
-    // Congestion window cuts (not those of time-outs), those of them for a
-    // queue seen on the path, and fragments sent again.
-    std::uint64_t window_cuts = 0;
-    std::uint64_t queue_cuts = 0;
-    std::uint64_t resends = 0;
-    std::uint64_t errors = 0;
-
-private:
-    std::FILE* file_ = nullptr;
 };
 
 // One run of the tool: a stack, a server session, and either the messages

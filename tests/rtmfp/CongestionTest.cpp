@@ -46,6 +46,16 @@ v1 at_window_100() {
     return c;
 }
 
+// A paced window grown to `window` in slow start, which a rising round trip
+// then ended.
+v1 paced_rising_at(std::uint32_t window) {
+    v1 c;
+    c.set_paced(true);
+    while (c.window() < window) c.on_ack(std::min(c.window(), window - c.window()));
+    c.on_round_trip_rising();
+    return c;
+}
+
 // Windows after each of `rounds` acknowledgements of a whole window: one a
 // round trip.
 std::vector<std::uint32_t> windows_over(v1& c, int rounds) {
@@ -300,6 +310,25 @@ TEST(Congestion, EachEventMovesWindowCreditAndThresholdAsTheTableSays) {
          [] { return grown_to(4); },
          [](v1& c) { c.on_idle(); },
          {4, 4, 64}},
+        // A rising round trip tells where a paced stream builds a queue;
+        // unpaced, a window leaves in bursts, and slow start past 64 overruns
+        // a far end's default socket queue whatever the round trip showed.
+        {"paced, a round trip rising at 192, then unpaced",
+         [] { return paced_rising_at(192); },
+         [](v1& c) { c.set_paced(false); },
+         {192, 192, v1::initial_threshold}},
+        {"paced, a round trip rising at 192, then unpaced and idle: slow start ends at 64",
+         [] { return paced_rising_at(192); },
+         [](v1& c) {
+             c.set_paced(false);
+             c.on_idle();
+             windows_over(c, 4);
+         },
+         {65, 65, v1::initial_threshold}},
+        {"paced, a round trip rising at 40, then unpaced",
+         [] { return paced_rising_at(40); },
+         [](v1& c) { c.set_paced(false); },
+         {40, 40, 40}},
         {"loss at 1", [] { return v1(); }, [](v1& c) { c.on_loss(); }, {1, 1, 1}},
         {"consume more than the credit", [] { return grown_to(8); }, [](v1& c) { c.consume(20); }, {8, 0, 64}},
         {"the flows' count replaces what was consumed",

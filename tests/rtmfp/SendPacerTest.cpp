@@ -64,6 +64,7 @@ TEST(SendPacer, AWindowLeavesInABurstAndThenAtItsRateOverTheSmoothedRoundTrip) {
         {1024, true, {40, 40}, send_pacer::largest_burst, 2048},
         {1024, false, {40, 80}, send_pacer::largest_burst, 640},
         {128, false, {40, 40}, 32, 160},
+        {64, false, {40, 40}, 16, 80},
         {128, false, {20, 160}, 32, 40},
         {16, false, {40, 40}, send_pacer::smallest_burst, 20},
     };

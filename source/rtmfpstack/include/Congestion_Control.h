@@ -8,7 +8,6 @@ namespace rtmfplib {
 class Congestion_Control {
 public:
     virtual ~Congestion_Control() = default;
-    virtual int kind() const = 0;
     virtual bool can_send(std::uint32_t n) const = 0;
     // Packets that may go now: the window less what is in flight.
     virtual std::uint32_t credit() const = 0;
@@ -32,7 +31,6 @@ public:
     // reaches the far end as a stream and not as one burst.
     virtual void set_paced(bool paced) = 0;
     virtual void on_timeout() = 0;
-    virtual void on_congestion() = 0;
     // The flows were idle for a retransmission time-out: what they send next
     // must not come as one burst of a window grown long ago.
     virtual void on_idle() = 0;
@@ -50,21 +48,25 @@ namespace impl::ccc {
 // A packet-counting window. Below the threshold (64 at first) it grows by
 // the packets each acknowledgement covers (doubling once per round trip),
 // above it by one packet a round trip (a window of packets acknowledged), as
-// TCP's does, up to 256; more slowly past a far end's usual queue until a
-// loss, and near the window a loss cut. A loss divides it by 1.414, once per
-// round trip: later reports of packets that were already in flight when it
-// was cut belong to the same loss. A queue building on the path counts as one
-// loss, and holds the window from growing until it drains, so a far end that
-// reads slowly is not flooded. A retransmission time-out brings the window
-// back to one packet; after idling it starts again from a restart window.
+// TCP's does, up to 256; a packet every four round trips past a far end's
+// usual queue until a loss, and every eight near the window a loss cut. A
+// loss divides it by 1.414, once per round trip: later reports of packets
+// that were already in flight when it was cut belong to the same loss. A
+// queue building on the path counts as one loss, and holds the window from
+// growing until it drains, so a far end that reads slowly is not flooded. A
+// retransmission time-out brings the window back to one packet; after
+// idling it starts again from a restart window.
 //
 // While the packets are paced, no window arrives as a burst: slow start
 // doubles the window to 128 and then grows it by at most 64 a round trip, on
-// to 1024 unless a loss, a queue or a rising round trip ends it; above the
-// threshold the window grows by three fifths of a packet or of a hundredth
-// of itself a round trip, whichever is more, up to 1024: about as a TCP
-// sender beside it would with its own cut, and never faster than RFC 7016's
-// example congestion control.
+// to 1024 unless a loss, a queue or a rising round trip ends it. Above the
+// threshold the window grows by three fifths of a packet a round trip up to
+// a window of 100, and by 0.6 % of itself above it, up to 1024: three fifths
+// of RFC 7016's example congestion control, which grows a packet or a
+// hundredth of the window, whichever is more. That is slower than RFC 5681's
+// packet a round trip below a window of 166 and faster above it (six
+// packets a round trip at 1024), while a loss cuts to seven tenths where
+// TCP halves.
 //
 // In slow start past a burst, a loss ends it even when it may be a datagram
 // only held back. Above the threshold, on a path watched for a while and not
@@ -74,92 +76,80 @@ namespace impl::ccc {
 // round, while a datagram that is merely late comes alone.
 class v1 final : public Congestion_Control {
 public:
-    // The largest window while not paced, that is on a path with a least
-    // round trip under a few milliseconds (loopback, a local network): 256
-    // packets of 1280 bytes a millisecond are 330 MB/s, more than such a
-    // path carries, and a far end's socket queue enlarged as ours are (4 MB)
-    // takes the whole window at once.
+    // The largest window unpaced, that is below a least round trip of a few
+    // milliseconds: 256 packets of 1280 bytes a millisecond are 330 MB/s,
+    // more than loopback or a local network carries, and a far end's socket
+    // queue enlarged as ours are (4 MB) takes them all at once.
     static constexpr std::uint32_t largest_window = 256;
-    // The largest window while paced: 1024 packets a round trip of 40 ms are
+    // The largest window paced: 1024 packets a round trip of 40 ms are
     // 33 MB/s, about what a path with that round trip may carry; paced, a
     // window this large still reaches the far end as a stream.
     static constexpr std::uint32_t largest_paced_window = 1024;
-    // Where slow start ends at first, unpaced. Each round trip of slow start
-    // sends twice what the far end took in the round before, so its last
-    // doubling can overrun a far end's socket queue by half a window at once:
-    // the default queue of many systems holds about 92 datagrams of 1,300
-    // bytes, and doubling 64 to 128 dropped 16 to 26 there, once a session.
-    // From 64 the window passes such a queue a packet a round trip, and the
-    // first loss cuts it there.
+    // Where slow start ends at first, unpaced. Its last doubling sends at
+    // once a window more than the far end took in the round before, and the
+    // default socket queue of many systems (about 92 datagrams of 1,300
+    // bytes) overflows on a doubling from 64 to 128. Past 64 the window
+    // passes such a queue a packet a round trip, and the first loss cuts it.
     static constexpr std::uint32_t initial_threshold = 64;
-    // Where slow start ends at first, paced: only the largest paced window.
-    // Paced, a round that passes what the path carries builds a queue the
-    // round trip shows, and slow start ends there (on_round_trip_rising) or
-    // at the first loss.
+    // Where slow start ends at first, paced: only at the largest window. A
+    // paced round that passes what the path carries builds a queue the
+    // round trip shows (on_round_trip_rising), before any loss.
     static constexpr std::uint32_t paced_threshold = largest_paced_window;
     // Paced, slow start past this window grows by at most half of it a round
-    // trip, as TCP's limited slow start does: its last round then sends at
-    // most 64 packets, spread over the round, more than the path carries,
-    // where a doubling from a few hundred sent hundreds more and a far end
-    // on its default socket queue dropped a hundred and more of them.
+    // trip, as TCP's limited slow start does: its last round sends at most
+    // 64 packets more than the path carries, where a doubling from a few
+    // hundred sent hundreds more than a far end's default queue holds.
     static constexpr std::uint32_t limited_slow_start_window = 128;
     // The window after the flows idled for a retransmission time-out: what
-    // the path carried long ago tells nothing of now, and TCP restarts there
-    // from its initial window (ten segments at most); eight packets leave
-    // even unpaced as no burst a far end's queue drops.
+    // the path carried long ago tells nothing of now, and TCP restarts from
+    // its initial window (ten segments at most); eight packets leave even
+    // unpaced as no burst a far end's queue drops.
     static constexpr std::uint32_t restart_window = 8;
     // A queue on the path neither cuts nor holds a window of at most this
-    // many packets: so few did not build it (it is other traffic's), and a
-    // cut there ends slow start in its first round trips, where a window of
-    // one packet waits out the far end's delayed acknowledgement each round
-    // trip (a flow starting beside a busy one in the other direction took
-    // seconds to grow from one).
+    // many packets: so few did not build it (other traffic did), and a cut
+    // there ends slow start in its first round trips, where a window of one
+    // packet waits out the far end's delayed acknowledgement each round trip.
     static constexpr std::uint32_t queue_free_window = 8;
     // In slow start past this window, an early loss ends it: the window
     // doubles each round trip, and the first datagram a far end's full
     // queue drops is the only warning before it drops a run.
     static constexpr std::uint32_t early_loss_window = 32;
-    // Unpaced, near the window a loss cut, growth takes this many times as
-    // many round trips: the path has shown it carries no more than about that
-    // window (a far end's full receive queue drops a run of datagrams each
-    // time it is passed).
+    // Unpaced, from seven eighths of the window a loss cut (less the window
+    // cut divided by near_loss_divisor), growth takes near_loss_slowdown
+    // times as many round trips: the path has shown it carries about that
+    // window, and a far end's full queue drops a run each time it is passed.
+    // The cut takes the window to seven tenths: the way back to seven eighths
+    // goes at the full pace.
     static constexpr std::uint32_t near_loss_slowdown = 8;
-    // Near means within this share of the window the loss cut (an eighth):
-    // the cut takes the window to seven tenths of it, and the way back to
-    // seven eighths goes at the full pace.
-    static constexpr std::uint32_t near_loss_share = 8;
-    // Past the default queue of many systems, until a loss shows what the
-    // path carries, growth takes this many times as many round trips. A far
-    // end that keeps up for a while lets the window pass its queue without a
-    // drop; when other work then stalls it, its queue drops all the window
-    // holds beyond it at once (20 to 33 datagrams in one session in seven at
-    // a packet a round trip).
+    static constexpr std::uint32_t near_loss_divisor = 8;
+    // Unpaced, past the default queue of many systems and until a first
+    // loss, growth takes cautious_slowdown times as many round trips: a far
+    // end that kept up for a while lets the window pass its queue without a
+    // drop, and when other work then stalls it, drops at once all the window
+    // holds beyond the queue.
     static constexpr std::uint32_t cautious_window = 96;
     static constexpr std::uint32_t cautious_slowdown = 4;
-    // Paced, above the threshold, the window grows by a packet for every
-    // window of packets acknowledged, or for every this many when the window
-    // is larger: a packet or a hundredth of the window a round trip,
-    // whichever is more, as RFC 7016's example congestion control grows,
-    // and then more slowly (paced_growth_fifths). An eighth a round trip
-    // took the link from the flows beside it and ran ahead of what the path
-    // carried, which it learned only from drops. Growing more slowly still
-    // near the window a loss cut, as the unpaced window does, made 45 MB at
-    // 10 ms each way take half as long again.
+    // Paced, above the threshold, the window grows a packet a round trip, or
+    // a hundredth of itself when that is more (a packet for every this many
+    // acknowledged), as RFC 7016's example congestion control grows, and of
+    // that only paced_growth_fifths. An eighth a round trip took the link
+    // from the flows beside it and ran ahead of what the path carried, which
+    // it learned only from drops; growing more slowly still near the window
+    // a loss cut, as the unpaced window does, made long transfers over a
+    // round trip of tens of milliseconds slower.
     static constexpr std::uint32_t paced_growth_acks = 100;
-    // Of that growth, this many fifths. A loss cuts the window to seven
-    // tenths where TCP halves it: a sender that cuts by a factor b matches
-    // TCP's share growing 3b / (2 - b) packets a round trip, 0.52 for
-    // b = 0.29, when both see the same losses. Paced, ours sees more of
-    // them: it loses a datagram each time a shared queue fills, where TCP's
-    // bursts lose many at once and cut once for them. Beside an RFC 5681
-    // sender ours took 0.31 to 0.56 of a link growing half a packet a round
-    // trip, 0.37 to 0.58 at three fifths, 0.49 to 0.63 at two thirds, and
-    // 0.54 to 0.62 at a whole packet.
+    // A loss cuts the window to seven tenths where TCP halves it: a sender
+    // that cuts by a factor b matches TCP's share growing 3b / (2 - b)
+    // packets a round trip, 0.52 for b = 0.29, when both see the same
+    // losses. Paced, ours sees more of them: it loses a datagram each time a
+    // shared queue fills, where TCP's bursts lose many at once for one cut.
+    // Three fifths was the least growth at which ours took about half of a
+    // link beside an RFC 5681 sender.
     static constexpr std::uint32_t paced_growth_fifths = 3;
-    // A loss sets the threshold to this share of the window (half, as TCP
-    // does), so that slow start after a time-out stops where the path
-    // carried about half of what overflowed it.
-    static constexpr std::uint32_t loss_threshold_share = 2;
+    // A loss sets the threshold to half the window (divided by this), as TCP
+    // does, so that slow start after a time-out stops where the path carried
+    // about half of what overflowed it.
+    static constexpr std::uint32_t loss_threshold_divisor = 2;
 
     // A path is first seen holding datagrams back a few hundred packets into
     // a session, when a held acknowledgement brings an old timestamp back;
@@ -169,17 +159,15 @@ public:
     // An early loss that stopped growth is forgotten when no other came
     // within this many windows of packets.
     static constexpr std::uint32_t suspicion_rounds = 8;
-    // An early loss steps the window back by this share of itself (an
-    // eighth): a small step, as the datagram may only be late, and far less
-    // than a loss's cut.
-    static constexpr std::uint32_t early_loss_step = 8;
-    // A report that comes this share of a window of packets after the one
-    // suspected (half) is of a datagram sent after it: a later round's.
-    static constexpr std::uint32_t later_round_share = 2;
+    // An early loss steps the window back by an eighth (divided by this): a
+    // small step, as the datagram may only be late.
+    static constexpr std::uint32_t early_loss_step_divisor = 8;
+    // A report half a window of packets (divided by this) after the one
+    // suspected is of a datagram sent after it: a later round's.
+    static constexpr std::uint32_t later_round_divisor = 2;
 
     v1() { v1::reset(); }
 
-    int kind() const override { return 0; }
     bool can_send(std::uint32_t n) const override { return credit() >= n; }
     std::uint32_t credit() const override { return window_ > in_flight_ ? window_ - in_flight_ : 0; }
     void reset() override;
@@ -189,7 +177,6 @@ public:
     void on_loss() override;
     bool on_early_loss() override;
     void on_timeout() override;
-    void on_congestion() override { on_loss(); }
     void on_idle() override;
     void on_queueing(bool queueing) override;
     void on_round_trip_rising() override;
@@ -204,8 +191,8 @@ private:
     std::uint32_t window_ = 1;
     std::uint32_t in_flight_ = 0;
     std::uint32_t threshold_ = initial_threshold;
-    // Packets acknowledged toward the next step of growth above the
-    // threshold.
+    // Packets acknowledged toward the next packet of growth, above the
+    // threshold and in paced slow start past limited_slow_start_window.
     std::uint32_t acked_toward_growth_ = 0;
     // The window the last loss cut; 0 before any.
     std::uint32_t loss_window_ = 0;
@@ -218,13 +205,17 @@ private:
     bool queue_held_ = false;
     bool holds_back_ = false;
     bool paced_ = false;
+    // The threshold is where a rising round trip ended slow start, and no
+    // loss or time-out has set it since.
+    bool threshold_from_rise_ = false;
     // After an early loss above the threshold: the count of packets sent at
     // which its round ends (0 when none stands), and at which it is
     // forgotten.
     std::uint64_t suspect_round_ends_ = 0;
     std::uint64_t suspect_forgotten_ = 0;
-    // Packets slow start grows the window by for `acked` acknowledged.
-    std::uint32_t slow_start_growth(std::uint32_t acked);
+    // Takes `acked` packets acknowledged in slow start toward growth, and
+    // returns the packets the window grows by for them.
+    std::uint32_t advance_slow_start(std::uint32_t acked);
     // Packets acknowledged per packet of growth above the threshold.
     std::uint32_t acks_per_packet() const;
     bool near_last_loss() const;

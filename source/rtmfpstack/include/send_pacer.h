@@ -24,17 +24,17 @@ public:
     // opens it wide at once), and paced, time left unused earns no more. 32
     // packets of 1280 bytes are 40 KB, a fifth of a socket's default receive
     // queue, and cover a timer turn 5 ms late at 6 packets a millisecond.
-    // 48 lost more where turns came late: beside nine busy loops, 45 MB at
-    // 10 ms each way lost a median of 71 datagrams at a far end on its
-    // default queue against 34, and took 5.99 s against 5.03 s.
+    // 48 lost more at a far end on its default queue where turns came late,
+    // and took longer.
     static constexpr std::uint32_t largest_burst = 32;
     // The fewest packets that may leave back to back once paced, however
     // small the window: a window of a few packets is no burst.
     static constexpr std::uint32_t smallest_burst = 8;
-    // Paced, a window leaves at most this share of itself back to back:
-    // acknowledgements come in clumps, and a far end's queue that takes a
-    // quarter of the window at once still holds the rest of the round.
-    static constexpr std::uint32_t burst_share = 4;
+    // Paced, a window leaves at most a quarter of itself (divided by this)
+    // back to back: acknowledgements come in clumps, and a far end's queue
+    // that takes a quarter of the window at once still holds the rest of the
+    // round.
+    static constexpr std::uint32_t burst_divisor = 4;
     // The rate, in percent of a window over the smoothed round trip. A little
     // above it past slow start, so the pacer never holds the window below
     // what the acknowledgements let out, and a queue that raises the smoothed

@@ -131,10 +131,10 @@ void OpenSession::prepare_header(packet_header& header) {
 
 namespace {
 
-// A queue is seen once the round trip grew by this share of the least one
-// (a half) and 25 ms more: more than the timestamps' 4 ms steps and the
+// A queue is seen once the round trip grew by half the least one (divided
+// by this) and 25 ms more: more than the timestamps' 4 ms steps and the
 // jitter of the path.
-constexpr std::uint32_t queue_share = 2;
+constexpr std::uint32_t queue_divisor = 2;
 constexpr std::uint32_t queue_allowance_ms = 25;
 
 }  // namespace
@@ -144,17 +144,21 @@ bool OpenSession::path_queueing() const {
     // A path whose round trips vary widely (a busy far end) is given room for
     // that variation as well.
     const std::uint32_t allowance = std::max(queue_allowance_ms, 2 * rttvar_);
-    return recent_least_rtt() > least_rtt() + least_rtt() / queue_share + allowance;
+    return recent_least_rtt() > least_rtt() + least_rtt() / queue_divisor + allowance;
 }
 
 bool OpenSession::round_trip_rising() const {
     if (recent_taken_ < recent_samples) return false;
-    // An eighth of the least round trip, as TCP's hybrid slow start takes,
-    // but at least two timestamp steps, so that one step of jitter is none.
+    // An eighth of the least round trip (divided by this), as TCP's hybrid
+    // slow start takes, but at least two timestamp steps, so that one step
+    // of jitter is none, and at most 16 ms, as hybrid slow start also
+    // bounds it: on a path of 128 ms or more an eighth is more delay than a
+    // shallow queue holds (64 datagrams at 4 MB/s are 20 ms), and slow start
+    // would run on until that queue dropped a run.
+    constexpr std::uint32_t rise_divisor = 8;
     constexpr std::uint32_t least_rise_ms = 8;
     constexpr std::uint32_t most_rise_ms = 16;
-    constexpr std::uint32_t rise_share = 8;
-    const std::uint32_t rise = std::clamp(least_rtt() / rise_share, least_rise_ms, most_rise_ms);
+    const std::uint32_t rise = std::clamp(least_rtt() / rise_divisor, least_rise_ms, most_rise_ms);
     return recent_least_rtt() >= least_rtt() + rise;
 }
 

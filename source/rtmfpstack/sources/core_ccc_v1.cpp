@@ -17,6 +17,7 @@ void v1::reset() {
     loss_window_ = 0;
     holds_back_ = false;
     paced_ = false;
+    threshold_from_rise_ = false;
     suspect_round_ends_ = 0;
     suspect_forgotten_ = 0;
 }
@@ -32,7 +33,7 @@ void v1::on_ack(std::uint32_t n) {
     if (queue_held_ || suspect_round_ends_ != 0) return;
     n = std::max<std::uint32_t>(n, 1);
     if (window_ < threshold_) {
-        window_ = std::min(window_ + slow_start_growth(n), ceiling());
+        window_ = std::min(window_ + advance_slow_start(n), ceiling());
         return;
     }
     acked_toward_growth_ += n;
@@ -42,7 +43,7 @@ void v1::on_ack(std::uint32_t n) {
     window_ = std::min(window_ + packets, ceiling());
 }
 
-std::uint32_t v1::slow_start_growth(std::uint32_t acked) {
+std::uint32_t v1::advance_slow_start(std::uint32_t acked) {
     if (!paced_ || window_ < limited_slow_start_window) return acked;
     acked_toward_growth_ += acked * (limited_slow_start_window / 2);
     const std::uint32_t packets = acked_toward_growth_ / window_;
@@ -51,7 +52,7 @@ std::uint32_t v1::slow_start_growth(std::uint32_t acked) {
 }
 
 bool v1::near_last_loss() const {
-    return loss_window_ != 0 && window_ >= loss_window_ - loss_window_ / near_loss_share;
+    return loss_window_ != 0 && window_ >= loss_window_ - loss_window_ / near_loss_divisor;
 }
 
 std::uint32_t v1::acks_per_packet() const {
@@ -67,7 +68,8 @@ void v1::on_loss() {
     recovery_ends_ = sent_ + in_flight_;
     suspect_round_ends_ = 0;
     loss_window_ = window_;
-    threshold_ = window_ / loss_threshold_share + 1;
+    threshold_ = window_ / loss_threshold_divisor + 1;
+    threshold_from_rise_ = false;
     // The factor is the single-precision 1.414, as the window has always
     // been computed with it.
     window_ = static_cast<std::uint32_t>(static_cast<double>(window_) / static_cast<double>(1.414f)) + 1;
@@ -93,12 +95,12 @@ bool v1::on_early_loss() {
 }
 
 void v1::suspect() {
-    suspect_round_ends_ = sent_ + window_ / later_round_share;
+    suspect_round_ends_ = sent_ + window_ / later_round_divisor;
     suspect_forgotten_ = sent_ + std::uint64_t{suspicion_rounds} * window_;
     // Even a loss that came alone marks about what the path carries, and the
     // queue that dropped one round's tail is still about as full.
     loss_window_ = window_;
-    window_ = std::max(threshold_, window_ - window_ / early_loss_step);
+    window_ = std::max(threshold_, window_ - window_ / early_loss_step_divisor);
     VLOG(1) << "ccc downgrade on an early loss to " << window_ << "/" << threshold_;
 }
 
@@ -110,7 +112,8 @@ bool v1::confirms_suspect() {
 }
 
 void v1::on_timeout() {
-    threshold_ = window_ / loss_threshold_share + 1;
+    threshold_ = window_ / loss_threshold_divisor + 1;
+    threshold_from_rise_ = false;
     window_ = 1;
     in_flight_ = 0;
     recovery_ends_ = sent_;
@@ -121,7 +124,14 @@ void v1::on_timeout() {
 void v1::set_paced(bool paced) {
     // Only a threshold no loss or time-out has set yet follows the pacing.
     const std::uint32_t untouched = paced_ ? paced_threshold : initial_threshold;
-    if (loss_window_ == 0 && threshold_ == untouched) threshold_ = paced ? paced_threshold : initial_threshold;
+    if (loss_window_ == 0 && threshold_ == untouched) {
+        threshold_ = paced ? paced_threshold : initial_threshold;
+    } else if (threshold_from_rise_ && !paced) {
+        // The round trip rose where a paced stream built a queue; unpaced,
+        // the window leaves in bursts that overrun a far end's socket queue
+        // sooner, as at first.
+        threshold_ = std::min(threshold_, initial_threshold);
+    }
     paced_ = paced;
     window_ = std::min(window_, ceiling());
 }
@@ -129,6 +139,7 @@ void v1::set_paced(bool paced) {
 void v1::on_round_trip_rising() {
     if (window_ < threshold_ && window_ > queue_free_window) {
         threshold_ = window_;
+        threshold_from_rise_ = true;
         VLOG(1) << "ccc slow start ends at " << window_;
     }
 }

@@ -33,7 +33,7 @@ void send_pacer::advance(std::int64_t now_ns, std::uint32_t window, bool slow_st
 }
 
 std::int64_t send_pacer::burst_ns(std::uint32_t window) const {
-    return std::int64_t{std::clamp(window / burst_share, smallest_burst, largest_burst)} * interval_ns_;
+    return std::int64_t{std::clamp(window / burst_divisor, smallest_burst, largest_burst)} * interval_ns_;
 }
 
 std::uint32_t send_pacer::allowance() const {
