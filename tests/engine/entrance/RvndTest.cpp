@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -13,6 +15,7 @@
 
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/engine/entrance/RvndProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -62,6 +65,50 @@ TEST_F(RvndTest, BusyPortFallsBackAndTheStartupFileOverridesTheText) {
     EXPECT_NE(port, 1);
     EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(port, "/state/ok")), "OK 200\n");
     EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+}
+
+// The sanitizer's runtime need not come first when the hold is preloaded.
+std::string AsanOptionsWithAnyLinkOrder() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options != nullptr ? std::string(options) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
+bool WaitForFile(const std::filesystem::path& file) {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::filesystem::exists(file);
+}
+
+// Two daemons start on one port at once: the first has bound it and not yet
+// listened when the second binds and listens there. The first then finds the
+// port in use as a failed bind would, falls back, and names the port it got.
+TEST_F(RvndTest, TwoDaemonsStartingOnOnePortAtOnceBothServe) {
+    const int wanted = testsupport::freeLoopbackPort();
+    const std::string text = "port=" + std::to_string(wanted);
+    const auto holdDir = dir_ / "hold";
+    std::filesystem::create_directory(holdDir);
+    Daemon held(text, dir_ / "held.txt", noFile(), 0,
+                {std::string("LD_PRELOAD=") + WN_LISTEN_HOLD_LIBRARY, "LISTEN_HOLD_PORT=" + std::to_string(wanted),
+                 "LISTEN_HOLD_DIR=" + holdDir.string(), AsanOptionsWithAnyLinkOrder()});
+    ASSERT_TRUE(WaitForFile(holdDir / "held")) << held.Output();
+    Daemon second(text, dir_ / "second.txt", noFile());
+    ASSERT_EQ(second.WaitForPort(), wanted) << second.Output();
+    testsupport::writeFile(holdDir / "go", "");
+    const int fellBackTo = held.WaitForPort();
+    ASSERT_GT(fellBackTo, 0) << held.Output();
+    EXPECT_NE(fellBackTo, wanted);
+    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(wanted, "/state/ok") + " " + Url(fellBackTo, "/state/ok")),
+              "OK 200\nOK 200\n");
+    EXPECT_EQ(held.StopWith(SIGTERM), 0);
+    EXPECT_EQ(second.StopWith(SIGTERM), 0);
+    // The log is written in batches: it is whole once the daemon stopped.
+    const std::string output = held.Output();
+    const std::string at = "at address 127.0.0.1:";
+    EXPECT_NE(output.find("Open tcp port " + at + std::to_string(wanted) + " failed (98:"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Listen " + at + std::to_string(fellBackTo) + " successfully"), std::string::npos) << output;
 }
 
 TEST_F(RvndTest, FailedStartExitsWithFailure) {
