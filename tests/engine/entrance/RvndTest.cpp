@@ -119,6 +119,34 @@ TEST_F(RvndTest, FailedStartExitsWithFailure) {
     EXPECT_NE(daemon.Output().find("Initialize failed, server start error"), std::string::npos);
 }
 
+// A port is read whole, from the text or the start-up file's line over it:
+// nothing wraps round past 65535 or stops at the first letter.
+TEST_F(RvndTest, APortThatIsNoPortIsABadArgument) {
+    const std::string binary = (testsupport::buildDir() / "apps/rvnd/rvnd").string();
+    const auto file = dir_ / "rvn.config";
+    const struct {
+        const char* text;
+        const char* fileLine;  // null: no start-up file
+        const char* line;
+    } cases[] = {
+        {"port=99999", nullptr, "rvnd: bad port=99999: a port is a whole number from 0 to 65535\n"},
+        {"port=4294967297", nullptr, "rvnd: bad port=4294967297: a port is a whole number from 0 to 65535\n"},
+        {"port=80abc&log_type=0", nullptr, "rvnd: bad port=80abc: a port is a whole number from 0 to 65535\n"},
+        {"http_port=-1", nullptr, "rvnd: bad http_port=-1: a port is a whole number from 0 to 65535\n"},
+        {"port=0", "port=65536", "rvnd: bad port=65536: a port is a whole number from 0 to 65535\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.fileLine != nullptr) testsupport::writeFile(file, std::string(c.fileLine) + "\n");
+        std::string output;
+        EXPECT_EQ(testsupport::runCommand("timeout 10 " + binary + " '" + c.text + "' -f " + file.string() + " 2>&1",
+                                          &output),
+                  2)
+            << c.text;
+        EXPECT_EQ(output, c.line) << c.text;
+    }
+}
+
 // Status code of one request, "000" when the connection failed or was reset.
 std::string StatusOf(const std::string& url, int seconds = 10) {
     std::string output;
