@@ -28,7 +28,7 @@ std::string UsageLine() { return "usage: rvnd [START-UP-TEXT] [-f START-UP-FILE]
 
 std::string HelpText() {
     const Name names[] = {
-        {WithDefault("port"), "local HTTP port (also http_port); when busy 6188, then any free port; 0: any"},
+        {WithDefault("port"), "local HTTP port, 0-65535 (also http_port); when busy 6188, then any free port; 0: any"},
         {"address=127.0.0.1", "address the local HTTP API listens on"},
         {"data_dir=", "folder for block files (rvn-buckets) and cached segments; empty: memory only"},
         {WithDefault("log_type"), "log outputs, added up: 1 standard output, 2 standard error, 4 log_file"},

@@ -68,10 +68,17 @@ int main(int argc, char** argv) {
 
     using core::entrance::MainService;
     const std::string text = core::entrance::StartupDefaults::Apply(options.startupText);
-    std::printf("RVN: Start service with config params: %s, identify: %s\r\n", text.c_str(), "rvnd");
     MainService::Create();
     MainService* service = MainService::Instance();
     service->startupFile = options.startupFile;
+    // A bad value is a bad argument, refused before anything starts.
+    const std::string problem = service->StartupTextProblem(text);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "rvnd: %s\n", problem.c_str());
+        MainService::Destroy();
+        return 2;
+    }
+    std::printf("RVN: Start service with config params: %s, identify: %s\r\n", text.c_str(), "rvnd");
     service->SetParam("core.envoriment.externalAppPackageName", "rvnd");
     service->SetParam("logic.channel.playedHistoryKey", "*");
     if (!service->Initialize(text)) {

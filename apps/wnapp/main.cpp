@@ -32,6 +32,7 @@
 #include "apps/wnapp/SportsWalk.h"
 #include "apps/wnapp/TopicWalk.h"
 #include "apps/wnapp/WalkSupport.h"
+#include "platform/coredata/Stack.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -414,6 +415,14 @@ int main(int argc, char** argv) {
         std::cout << "  " << ++count << ". " << step << std::endl;
     });
     delegate->didFinishLaunchingWithOptions({});
+    // Every page keeps its data in the store: without one the first page to
+    // reach it would end the process. The log has said why; end cleanly.
+    if (!coredata::Stack::shared().isSetUp()) {
+        application->terminate();
+        AppDelegate::setShared(nullptr);
+        delegate.reset();
+        return 1;
+    }
     application->becomeActive();
 
     auto& loop = foundation::RunLoop::main();

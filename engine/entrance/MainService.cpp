@@ -82,6 +82,10 @@ bool MainService::Initialize(const std::string& startupText) {
     if (!singletonsCreated_) CreateSingletons(startupText);
     LogNetworkInterfaces();
     port_ = common::GlobalConfigure::Instance()->find("core.entrance.hlsServer.port").asInt();
+    if (!startupProblem_.empty()) {
+        kMainServiceLog(kLogError, "[%d]Initialize failed, %s", port_, startupProblem_.c_str());
+        return false;
+    }
     return StartServer();
 }
 

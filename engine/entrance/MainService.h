@@ -48,6 +48,11 @@ public:
     virtual bool Initialize(const std::string& startupText);
     virtual bool Exit();
 
+    // Why startupText, with the start-up file's line over it, cannot start
+    // the engine; empty when it can. Initialize refuses such a text; this
+    // tells a caller before anything starts.
+    std::string StartupTextProblem(const std::string& startupText);
+
     // Stores value under a dotted configuration key before Initialize.
     void SetParam(const std::string& key, const json::Value& value);
     // The port the server listens on now (a restart may have moved it); 0
@@ -77,6 +82,7 @@ protected:
 private:
     using PairMap = std::map<std::string, std::string>;
 
+    PairMap ReadPairs(const std::string& startupText);
     void ReadStartupFile(PairMap& pairs);
     void ApplyPartnerOptions(const PairMap& pairs);
     void CreateSingletons(const std::string& startupText);
@@ -90,6 +96,7 @@ private:
     std::shared_ptr<LogPipeDefault> logPipe_;
     std::shared_ptr<HlsServer> server_;
     std::string localParams_;
+    std::string startupProblem_;  // of the text ParseParams read last
     json::Value params_;
     int32_t port_ = -1;  // the configured port, then the bound one
     std::atomic<int32_t> boundPort_{0};

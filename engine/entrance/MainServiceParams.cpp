@@ -1,14 +1,15 @@
 // How the main service turns the start-up text into configuration keys.
 #include <fstream>
+#include <optional>
 #include <vector>
 
-#include "engine/core/common/NumberParse.h"
 #include "engine/core/common/StringSplit.h"
 #include "engine/core/common/StringUtil.h"
 #include "engine/core/common/UrlEncoding.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/entrance/MainService.h"
 #include "engine/tools/upnp/MapSettings.h"
+#include "platform/foundation/Numbers.h"
 
 namespace core::entrance {
 
@@ -79,19 +80,40 @@ void SplitPairs(const std::string& text, std::map<std::string, std::string>& pai
     common::ParseKeyValues(text, pairs, "&", "=", true, true, true);
 }
 
+// The wanted port: "port", else "http_port", else 0. A value that is not a
+// port gives a problem text and 0, never a number read from part of it.
+std::string ReadPort(const std::map<std::string, std::string>& pairs, int32_t& port) {
+    port = 0;
+    auto found = pairs.find("port");
+    if (found == pairs.end()) found = pairs.find("http_port");
+    if (found == pairs.end()) return {};
+    const std::optional<uint16_t> number = foundation::portFromText(found->second);
+    if (!number) return "bad " + found->first + "=" + found->second + ": a port is a whole number from 0 to 65535";
+    port = *number;
+    return {};
+}
+
 }  // namespace
 
 void MainService::SetParam(const std::string& key, const json::Value& value) { params_[key] = value; }
 
-void MainService::ParseParams(const std::string& startupText) {
+std::string MainService::StartupTextProblem(const std::string& startupText) {
+    int32_t port = 0;
+    return ReadPort(ReadPairs(startupText), port);
+}
+
+MainService::PairMap MainService::ReadPairs(const std::string& startupText) {
     PairMap pairs;
     SplitPairs(startupText, pairs);
     ReadStartupFile(pairs);
     for (auto& [name, value] : pairs) value = common::UrlDecode(value);
+    return pairs;
+}
 
-    auto port = pairs.find("port");
-    if (port == pairs.end()) port = pairs.find("http_port");
-    const int32_t portNumber = port == pairs.end() ? 0 : common::ToInt(port->second, 0);
+void MainService::ParseParams(const std::string& startupText) {
+    const PairMap pairs = ReadPairs(startupText);
+    int32_t portNumber = 0;
+    startupProblem_ = ReadPort(pairs, portNumber);
 
     ApplyPartnerOptions(pairs);
     const auto apply = [&](const char* name, const char* key) {

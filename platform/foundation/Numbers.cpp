@@ -52,4 +52,13 @@ std::optional<int64_t> leadingDigitsFromText(std::string_view text) {
     return value;
 }
 
+std::optional<uint16_t> portFromText(std::string_view text) {
+    const std::string_view body = trimmed(text);
+    if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    uint16_t port = 0;
+    auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), port);
+    if (error != std::errc() || end != body.data() + body.size()) return std::nullopt;
+    return port;
+}
+
 }  // namespace foundation

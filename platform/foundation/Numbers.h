@@ -83,4 +83,10 @@ std::optional<T> leadingIntegerFromText(std::string_view text) {
     return std::nullopt;
 }
 
+// A TCP or UDP port as a person writes one: decimal digits only (blanks
+// around them allowed) of a value from 0 to 65535. Nothing for "80abc",
+// "-1", "+80", "8e1" or "99999": a port read leniently or cut to 16 bits is
+// some other program's port.
+std::optional<uint16_t> portFromText(std::string_view text);
+
 }  // namespace foundation

@@ -201,3 +201,18 @@ TEST(Wnapp, StartUpRunsTheMediaEngineUntilTermination) {
     // The port itself may be taken again at once by another engine on this machine.
     EXPECT_NE(app.text().find("media engine stopped"), std::string::npos) << app.text();
 }
+
+// A data folder that cannot be made (here its parent is a file, which holds
+// for root too): the store's failure is said and the exit is a plain 1, not
+// an abort a supervisor would take for a crash.
+TEST(Wnapp, AnUnusableDataFolderEndsWithTheStoreMessageAndExitOne) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "file", "");
+    std::string output;
+    const int status = testsupport::runCommand(
+        "WN_HOME='" + (dir / "file" / "home").string() + "' timeout 60 '" + WN_WNAPP_BINARY +
+            "' --base http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + " --dump-after 1 2>&1",
+        &output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("store Database.sqlite could not be opened: "), std::string::npos) << output;
+}

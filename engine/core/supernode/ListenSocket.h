@@ -15,8 +15,9 @@ struct ListenOptions {
     // Accepted sockets inherit TCP keep-alive from the listener: one call
     // here instead of one per connection.
     bool keepAlive = false;
-    // A wanted port that cannot be bound gives way to backupPort; when that
-    // is not 0 and cannot be bound either, to one the system chooses.
+    // A wanted port that cannot be bound, or that another socket listens on
+    // by the time this one listens, gives way to backupPort; when that is not
+    // 0 and fails either way too, to one the system chooses.
     bool allowFallback = false;
     uint32_t backupPort = 0;
 };
@@ -30,7 +31,7 @@ struct ListenFailure {
         kBind,        // the wanted port
         kBindBackup,  // the second attempt, at backupPort (0: system-chosen)
         kBindFinal,   // the third attempt, system-chosen, after a backup port
-        kListen,
+        kListen,      // port in use: the next port is tried as after a bind
     };
     Step step;
     uint32_t port;  // of the attempt
@@ -38,10 +39,10 @@ struct ListenFailure {
 };
 
 // The one way the servers open their listener: opens acceptor for address
-// (checked by ParseListenAddress), binds it to port, then to the fall-backs
-// on the same socket, and listens. port becomes the port bound. Each failed
-// step goes to failed; false leaves acceptor closed, or as it was when it
-// came already open.
+// (checked by ParseListenAddress), binds it to port and listens, then does
+// so at the fall-backs. port becomes the port listened on. Each failed step
+// goes to failed; false leaves acceptor closed, or as it was when it came
+// already open.
 bool OpenListenSocket(boost::asio::ip::tcp::acceptor& acceptor, const std::string& address, uint32_t& port,
                       const ListenOptions& options, const std::function<void(const ListenFailure&)>& failed);
 

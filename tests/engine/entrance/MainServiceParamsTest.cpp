@@ -26,15 +26,31 @@ protected:
     ParsingService service_{(dir_ / "rvn.config").string()};
 };
 
+// A value that is not a port is a problem, never some other port: none is
+// read modulo 65536 or up to its first letter.
 TEST_F(MainServiceParamsTest, PortComesFromPortElseHttpPortElseZero) {
-    const std::pair<const char*, int> cases[] = {
-        {"port=7000&http_port=8000", 7000}, {"http_port=8000", 8000}, {"app_id=3", 0}, {"port=abc", 0},
-        {"  PORT =  7000 ", 7000},
+    const struct {
+        const char* text;
+        int port;
+        bool bad;
+    } cases[] = {
+        {"port=7000&http_port=8000", 7000, false},
+        {"http_port=8000", 8000, false},
+        {"app_id=3", 0, false},
+        {"  PORT =  7000 ", 7000, false},
+        {"port=65535", 65535, false},
+        {"port=abc", 0, true},
+        {"port=80abc", 0, true},
+        {"port=99999", 0, true},
+        {"port=4294967297", 0, true},
+        {"port=&http_port=8000", 0, true},
+        {"http_port=-1", 0, true},
     };
-    for (const auto& [text, port] : cases) {
+    for (const auto& c : cases) {
         ParsingService service((dir_ / "none").string());
-        EXPECT_EQ(service.Parse(text).find("core.entrance.hlsServer.port").asInt(), port) << text;
-        EXPECT_EQ(service.Parse(text).find("core.entrance.hlsServer.port").type(), json::intValue);
+        EXPECT_EQ(service.Parse(c.text).find("core.entrance.hlsServer.port").asInt(), c.port) << c.text;
+        EXPECT_EQ(service.Parse(c.text).find("core.entrance.hlsServer.port").type(), json::intValue);
+        EXPECT_EQ(!service.StartupTextProblem(c.text).empty(), c.bad) << c.text;
     }
 }
 

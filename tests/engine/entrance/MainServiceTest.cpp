@@ -77,6 +77,13 @@ TEST_F(MainServiceTest, FailedStartReportsFailureAndStaysRefused) {
     EXPECT_EQ(service_->GetPort(), 0);
 }
 
+// An embedder's text is checked as the daemon's: no port is bound for it.
+TEST_F(MainServiceTest, APortThatIsNoPortStartsNothing) {
+    EXPECT_FALSE(service_->Initialize("log_type=0&port=99999"));
+    EXPECT_EQ(service_->GetPort(), 0);
+    EXPECT_FALSE(service_->IsRunning());
+}
+
 TEST_F(MainServiceTest, BusyPortFallsBackToAnotherPort) {
     entrancetest::BusyPort busy;
     ASSERT_TRUE(service_->Initialize("log_type=0&port=" + std::to_string(busy.port())));

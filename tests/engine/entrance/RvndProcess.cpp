@@ -15,7 +15,7 @@
 namespace entrancetest {
 
 Daemon::Daemon(const std::string& text, const std::filesystem::path& outputFile, const std::string& startupFile,
-               int fileLimit)
+               int fileLimit, const std::vector<std::string>& environment)
     : output_(outputFile) {
     const std::string binary = (testsupport::buildDir() / "apps/rvnd/rvnd").string();
     const std::string fullText = text + OwnServiceHosts(text);
@@ -24,6 +24,7 @@ Daemon::Daemon(const std::string& text, const std::filesystem::path& outputFile,
     if (fileLimit > 0) argv.insert(argv.begin(), {"prlimit", "--nofile=" + std::to_string(fileLimit)});
     testsupport::ChildProcess::Options options;
     options.stdoutFile = options.stderrFile = outputFile;
+    options.environment = environment;
     process_ = std::make_unique<testsupport::ChildProcess>(argv, options);
 }
 

@@ -17,8 +17,9 @@ namespace entrancetest {
 class Daemon {
 public:
     // fileLimit: above 0, the daemon runs under `prlimit --nofile=fileLimit`.
+    // environment: NAME=value entries added to the test's.
     Daemon(const std::string& text, const std::filesystem::path& outputFile, const std::string& startupFile,
-           int fileLimit = 0);
+           int fileLimit = 0, const std::vector<std::string>& environment = {});
     ~Daemon();
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;

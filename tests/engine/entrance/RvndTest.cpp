@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -13,6 +15,7 @@
 
 #include "tests/engine/entrance/EntranceTestSupport.h"
 #include "tests/engine/entrance/RvndProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -64,12 +67,84 @@ TEST_F(RvndTest, BusyPortFallsBackAndTheStartupFileOverridesTheText) {
     EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
 }
 
+// The sanitizer's runtime need not come first when the hold is preloaded.
+std::string AsanOptionsWithAnyLinkOrder() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options != nullptr ? std::string(options) + ":" : "") +
+           "verify_asan_link_order=0";
+}
+
+bool WaitForFile(const std::filesystem::path& file) {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::filesystem::exists(file);
+}
+
+// Two daemons start on one port at once: the first has bound it and not yet
+// listened when the second binds and listens there. The first then finds the
+// port in use as a failed bind would, falls back, and names the port it got.
+TEST_F(RvndTest, TwoDaemonsStartingOnOnePortAtOnceBothServe) {
+    const int wanted = testsupport::freeLoopbackPort();
+    const std::string text = "port=" + std::to_string(wanted);
+    const auto holdDir = dir_ / "hold";
+    std::filesystem::create_directory(holdDir);
+    Daemon held(text, dir_ / "held.txt", noFile(), 0,
+                {std::string("LD_PRELOAD=") + WN_LISTEN_HOLD_LIBRARY, "LISTEN_HOLD_PORT=" + std::to_string(wanted),
+                 "LISTEN_HOLD_DIR=" + holdDir.string(), AsanOptionsWithAnyLinkOrder()});
+    ASSERT_TRUE(WaitForFile(holdDir / "held")) << held.Output();
+    Daemon second(text, dir_ / "second.txt", noFile());
+    ASSERT_EQ(second.WaitForPort(), wanted) << second.Output();
+    testsupport::writeFile(holdDir / "go", "");
+    const int fellBackTo = held.WaitForPort();
+    ASSERT_GT(fellBackTo, 0) << held.Output();
+    EXPECT_NE(fellBackTo, wanted);
+    EXPECT_EQ(entrancetest::CurlStatusAndBody(Url(wanted, "/state/ok") + " " + Url(fellBackTo, "/state/ok")),
+              "OK 200\nOK 200\n");
+    EXPECT_EQ(held.StopWith(SIGTERM), 0);
+    EXPECT_EQ(second.StopWith(SIGTERM), 0);
+    // The log is written in batches: it is whole once the daemon stopped.
+    const std::string output = held.Output();
+    const std::string at = "at address 127.0.0.1:";
+    EXPECT_NE(output.find("Open tcp port " + at + std::to_string(wanted) + " failed (98:"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Listen " + at + std::to_string(fellBackTo) + " successfully"), std::string::npos) << output;
+}
+
 TEST_F(RvndTest, FailedStartExitsWithFailure) {
     Daemon daemon("port=0&address=bad", dir_ / "out.txt", noFile());
     EXPECT_EQ(daemon.WaitForPort(), -1);
     EXPECT_TRUE(daemon.Exited());
     EXPECT_EQ(daemon.status(), 1) << daemon.Output();
     EXPECT_NE(daemon.Output().find("Initialize failed, server start error"), std::string::npos);
+}
+
+// A port is read whole, from the text or the start-up file's line over it:
+// nothing wraps round past 65535 or stops at the first letter.
+TEST_F(RvndTest, APortThatIsNoPortIsABadArgument) {
+    const std::string binary = (testsupport::buildDir() / "apps/rvnd/rvnd").string();
+    const auto file = dir_ / "rvn.config";
+    const struct {
+        const char* text;
+        const char* fileLine;  // null: no start-up file
+        const char* line;
+    } cases[] = {
+        {"port=99999", nullptr, "rvnd: bad port=99999: a port is a whole number from 0 to 65535\n"},
+        {"port=4294967297", nullptr, "rvnd: bad port=4294967297: a port is a whole number from 0 to 65535\n"},
+        {"port=80abc&log_type=0", nullptr, "rvnd: bad port=80abc: a port is a whole number from 0 to 65535\n"},
+        {"http_port=-1", nullptr, "rvnd: bad http_port=-1: a port is a whole number from 0 to 65535\n"},
+        {"port=0", "port=65536", "rvnd: bad port=65536: a port is a whole number from 0 to 65535\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.fileLine != nullptr) testsupport::writeFile(file, std::string(c.fileLine) + "\n");
+        std::string output;
+        EXPECT_EQ(testsupport::runCommand("timeout 10 " + binary + " '" + c.text + "' -f " + file.string() + " 2>&1",
+                                          &output),
+                  2)
+            << c.text;
+        EXPECT_EQ(output, c.line) << c.text;
+    }
 }
 
 // Status code of one request, "000" when the connection failed or was reset.

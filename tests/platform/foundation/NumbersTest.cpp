@@ -50,4 +50,34 @@ TEST(Numbers, LeadingIntegerOfAText) {
     EXPECT_EQ(foundation::leadingIntegerFromText<uint16_t>("-1"), std::nullopt);
 }
 
+// Ports are read whole: nothing past 65535 wraps round, nothing after the
+// digits is dropped.
+TEST(Numbers, PortOfAText) {
+    struct Case {
+        std::string text;
+        std::optional<uint16_t> port;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"6990", 6990},
+        {" 80 ", 80},
+        {"00080", 80},
+        {"65535", 65535},
+        {"65536", std::nullopt},
+        {"99999", std::nullopt},
+        {"4294967297", std::nullopt},
+        {"80abc", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"-1", std::nullopt},
+        {"+80", std::nullopt},
+        {"8e1", std::nullopt},
+        {"80.0", std::nullopt},
+        {"0x50", std::nullopt},
+        {"8 0", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(foundation::portFromText(c.text), c.port) << '"' << c.text << '"';
+}
+
 }  // namespace
