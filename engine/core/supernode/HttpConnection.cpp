@@ -309,8 +309,12 @@ bool HttpConnection::CanRead() const {
     // Once the answer that ends the connection is queued no request is
     // answered any more: a read would only cost a call that mostly finds
     // nothing.
-    return keepAlive_ || pendingRequests_ > 0 || sentResponses_ <= 0 || endsWithPeer_;
+    return !HasQueuedLastAnswer() || endsWithPeer_;
 }
+
+// "100 Continue" is no answer: the body it asked for and the answer to come
+// still keep the connection.
+bool HttpConnection::HasQueuedLastAnswer() const { return !keepAlive_ && pendingRequests_ <= 0 && sentResponses_ > 0; }
 
 void HttpConnection::DoRead() {
     if (!CanRead()) return;
@@ -837,7 +841,7 @@ void HttpConnection::DoWrite() {
     if (writing_ || holdWrites_ || closed_ || !io_->IsOpen()) return;
     if (output_.Empty()) {
         // Everything is out: a connection without keep-alive ends here.
-        if (pendingRequests_ <= 0 && !keepAlive_ && sentResponses_ > 0) FinishConnection();
+        if (HasQueuedLastAnswer()) FinishConnection();
         return;
     }
     writing_ = true;
@@ -975,10 +979,10 @@ void HttpConnection::OnWritten(int errorCode, const std::string& errorText, uint
     if (closed_ || writing_) return;
     if (PendingOutput() > 0) {
         DoWrite();
-    } else if (pendingRequests_ > 0 || keepAlive_) {
-        DoRead();
-    } else {
+    } else if (HasQueuedLastAnswer()) {
         FinishConnection();
+    } else {
+        DoRead();
     }
 }
 

@@ -190,6 +190,9 @@ private:
     };
 
     bool CanRead() const;
+    // Without keep-alive: the answer that ends the connection is queued, and
+    // no request waits for one.
+    bool HasQueuedLastAnswer() const;
     bool ReadNow();
     void DoRead();
     void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
