@@ -416,54 +416,24 @@ void HttpConnection::StashReceived() {
     io_->count = 0;
 }
 
+// One step over the bytes not yet read as request: a head, or as much of
+// the body as came. Returns the bytes taken, 0 when more must come first,
+// -1 when the connection must close, kRefused when it is answered and closes.
 int HttpConnection::DataStep() {
-    const char* fresh = io_->buffer.data() + io_->offset;
-    const bool useInput = !input_.empty();
-    if (useInput && io_->count > 0) {
-        input_.append(fresh, io_->count);
-        io_->count = 0;
-    }
-    const char* data = useInput ? input_.data() : fresh;
-    const size_t size = useInput ? input_.size() : io_->count;
-    if (static_cast<int64_t>(size) > kMaxPendingSize) {
+    const std::string_view data = UnreadInput();
+    if (static_cast<int64_t>(data.size()) > kMaxPendingSize) {
         kHttpConnectionLog(kLogInfo, "[%s]Read invalid data length(%d/%d) from(%s)", server_.name.c_str(),
-                           static_cast<int>(size), static_cast<int>(kMaxPendingSize), clientAddress_.c_str());
+                           static_cast<int>(data.size()), static_cast<int>(kMaxPendingSize), clientAddress_.c_str());
         return -1;
     }
-    int result = 0;
     const bool headStep = !readingBody_;
-    if (headStep) {
-        // A head needs at least its blank line; body bytes are taken one by
-        // one if that is how they come.
-        result = size < 2 ? 0 : HeadStep(data, size);
-        if (result == kRefused) {
-            RefuseRequest(431, "Request Header Fields Too Large");
-            return kRefused;
-        }
-        if (result > 0) readingBody_ = true;
-    } else {
-        const size_t missing = static_cast<size_t>(request_.contentLength) - request_.body.size();
-        const size_t take = std::min(size, missing);
-        request_.body.append(data, take);
-        result = static_cast<int>(take);
-        // The body comes: its client waits for nothing.
-        continueDue_ = false;
+    const int result = headStep ? HeadStep(data) : BodyStep(data);
+    if (result <= 0) {
+        if (result == 0) StashReceived();
+        return result;
     }
-    if (result < 0) return -1;
-    if (result == 0) {
-        if (!useInput) {
-            input_.append(fresh, io_->count);
-            io_->count = 0;
-        }
-        return 0;
-    }
-    if (useInput) {
-        input_.erase(0, static_cast<size_t>(result));
-    } else {
-        io_->offset += static_cast<size_t>(result);
-        io_->count -= static_cast<size_t>(result);
-    }
-    if (readingBody_ && refused_ != 0) {
+    DropUnread(static_cast<size_t>(result));
+    if (refused_ != 0) {
         RefuseRequest(refused_, RefusalText(refused_));
         return kRefused;
     }
@@ -471,31 +441,41 @@ int HttpConnection::DataStep() {
         QueueContinue();
         DoWrite();
     }
-    if (readingBody_ && static_cast<int64_t>(request_.body.size()) >= request_.contentLength) {
-        Dispatch();
-        readingBody_ = false;
-        request_.contentLength = 0;
-        request_.body.clear();
-        // The next request's clock starts with its first byte.
-        requestStartTime_ = 0;
-        if (io_->count > 0 || !input_.empty()) requestStartTime_ = common::GetTickMicroseconds();
-    }
+    if (static_cast<int64_t>(request_.body.size()) >= request_.contentLength) Dispatch();
     return result;
 }
 
-int HttpConnection::HeadStep(const char* data, size_t size) {
-    if (size < 4) return 0;
+// What came is joined to what is stashed, so a step reads one run of bytes.
+std::string_view HttpConnection::UnreadInput() {
+    if (input_.empty()) return {io_->buffer.data() + io_->offset, io_->count};
+    StashReceived();
+    return input_;
+}
+
+void HttpConnection::DropUnread(size_t bytes) {
+    if (!input_.empty()) {
+        input_.erase(0, bytes);
+        return;
+    }
+    io_->offset += bytes;
+    io_->count -= bytes;
+}
+
+// Returns the head's size once it is read whole; the body follows.
+int HttpConnection::HeadStep(std::string_view data) {
+    if (data.size() < 4) return 0;
     // Read into the socket's own head, whose lists keep their memory.
     HttpHead& parsed = io_->head;
     size_t length = 0;
-    switch (parsed.Take(std::string_view(data, size), static_cast<size_t>(kMaxHeaderSize), length)) {
+    switch (parsed.Take(data, static_cast<size_t>(kMaxHeaderSize), length)) {
         case HttpHead::Status::kIncomplete: return 0;
         case HttpHead::Status::kTooLong:
             kHttpConnectionLog(kLogTrace,
                                "[%s]Read invalid shakehand header length(%d/%d) "
                                "from(%s)",
-                               server_.name.c_str(), static_cast<int>(size), static_cast<int>(kMaxHeaderSize),
+                               server_.name.c_str(), static_cast<int>(data.size()), static_cast<int>(kMaxHeaderSize),
                                clientAddress_.c_str());
+            RefuseRequest(431, "Request Header Fields Too Large");
             return kRefused;
         case HttpHead::Status::kNoLine:
             kHttpConnectionLog(kLogInfo, "[%s]Invalid query size(%d) from(%s)", server_.name.c_str(), 0,
@@ -504,7 +484,18 @@ int HttpConnection::HeadStep(const char* data, size_t size) {
         case HttpHead::Status::kRead: break;
     }
     if (!ParseHead(parsed)) return -1;
+    readingBody_ = true;
     return static_cast<int>(length);
+}
+
+// Body bytes are taken as they come, one by one if that is how they come.
+int HttpConnection::BodyStep(std::string_view data) {
+    const size_t missing = static_cast<size_t>(request_.contentLength) - request_.body.size();
+    const size_t take = std::min(data.size(), missing);
+    request_.body.append(data.data(), take);
+    // The body comes: its client waits for nothing.
+    continueDue_ = false;
+    return static_cast<int>(take);
 }
 
 bool HttpConnection::ParseHead(HttpHead& parsed) {
@@ -577,6 +568,7 @@ int64_t HttpConnection::MaxBodySize() const {
 
 bool HttpConnection::ParseTarget() { return ParseRequestTarget(request_.url, request_.path, request_.params); }
 
+// The request read whole goes to the handler; the next one starts.
 void HttpConnection::Dispatch() {
     continueDue_ = false;
     ++pendingRequests_;
@@ -584,6 +576,12 @@ void HttpConnection::Dispatch() {
     if (handler == nullptr || !handler->HandleRequest(this)) {
         SendResponseWithHeaders(404, "Not Found", "", "404 - Page Not Found", {});
     }
+    readingBody_ = false;
+    request_.contentLength = 0;
+    request_.body.clear();
+    // The next request's clock starts with its first byte.
+    requestStartTime_ = 0;
+    if (io_->count > 0 || !input_.empty()) requestStartTime_ = common::GetTickMicroseconds();
 }
 
 // Answers and then closes: the rest of what the client sends is not read.

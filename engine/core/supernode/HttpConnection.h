@@ -211,7 +211,11 @@ private:
     void StashReceived();
     void OfferRoom();
     int DataStep();
-    int HeadStep(const char* data, size_t size);
+    std::string_view UnreadInput();
+    // The bytes a step took are read.
+    void DropUnread(size_t bytes);
+    int HeadStep(std::string_view data);
+    int BodyStep(std::string_view data);
     bool ParseHead(HttpHead& parsed);
     // The request is HTTP/1.1 with "Expect: 100-continue".
     bool ExpectsContinue() const;
