@@ -190,6 +190,9 @@ private:
     };
 
     bool CanRead() const;
+    // Without keep-alive: the answer that ends the connection is queued, and
+    // no request waits for one.
+    bool HasQueuedLastAnswer() const;
     bool ReadNow();
     void DoRead();
     void OnRead(int errorCode, bool endOfStream, const std::string& errorText, size_t bytes);
@@ -208,7 +211,11 @@ private:
     void StashReceived();
     void OfferRoom();
     int DataStep();
-    int HeadStep(const char* data, size_t size);
+    std::string_view UnreadInput();
+    // The bytes a step took are read.
+    void DropUnread(size_t bytes);
+    int HeadStep(std::string_view data);
+    int BodyStep(std::string_view data);
     bool ParseHead(HttpHead& parsed);
     // The request is HTTP/1.1 with "Expect: 100-continue".
     bool ExpectsContinue() const;

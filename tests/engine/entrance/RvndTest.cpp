@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +175,65 @@ TEST_F(RvndTest, KeepsServingAfterBeingStoppedWhileClientsConnect) {
     daemon.Signal(SIGCONT);
     for (auto& request : during) request.get();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(StatusOf(Url(port, "/favicon.ico")), "404") << i;
+    EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
+}
+
+// What the daemon answers a request written whole, read until it closes the
+// connection (or nothing comes for 10 s).
+std::string ExchangeWhole(int port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const timeval patience{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string read;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) read.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return read;
+}
+
+// The daemon's connections end with their answer (no keep-alive): a client
+// that asks before it sends its body still hears "100 Continue" and then
+// its answer, and one whose body is too large its refusal at once. A client
+// that sends its body unasked, or has none, just gets its answer.
+TEST_F(RvndTest, AnswersAClientThatAsksBeforeItsBody) {
+    Daemon daemon("port=0&log_type=0", dir_ / "out.txt", noFile());
+    const int port = daemon.WaitForPort();
+    ASSERT_GT(port, 0) << daemon.Output();
+    const std::string body(4096, 'b');
+    testsupport::writeFile(dir_ / "small", body);
+    testsupport::writeFile(dir_ / "large", std::string(2 << 20, 'b'));
+    // curl waits this long for the word before it sends the body unasked.
+    const std::string ask =
+        "curl -s -i --noproxy '*' --max-time 60 -H 'Expect: 100-continue' "
+        "--expect100-timeout 30 --data-binary @";
+    std::string answer;
+    testsupport::runCommand(ask + (dir_ / "small").string() + " " + Url(port, "/state/ok"), &answer);
+    EXPECT_EQ(0u, answer.rfind("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", 0)) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\nOK")) << answer;
+    const auto start = std::chrono::steady_clock::now();
+    std::string refused;
+    testsupport::runCommand(ask + (dir_ / "large").string() + " " + Url(port, "/state/ok"), &refused);
+    EXPECT_EQ(0u, refused.rfind("HTTP/1.1 413 Payload Too Large\r\n", 0)) << refused.substr(0, 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+    const std::string head = "POST /state/ok HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: ";
+    // Whether the word comes depends on how the bytes arrive; the answer comes.
+    const std::string word = "HTTP/1.1 100 Continue\r\n\r\n";
+    std::string unasked = ExchangeWhole(port, head + "4096\r\n\r\n" + body);
+    if (unasked.starts_with(word)) unasked.erase(0, word.size());
+    EXPECT_EQ(0u, unasked.rfind("HTTP/1.1 200 OK\r\n", 0)) << unasked;
+    EXPECT_TRUE(unasked.ends_with("\r\n\r\nOK")) << unasked;
+    const std::string bodiless = ExchangeWhole(port, head + "0\r\n\r\n");
+    EXPECT_EQ(0u, bodiless.rfind("HTTP/1.1 200 OK\r\n", 0)) << bodiless;
+    EXPECT_TRUE(bodiless.ends_with("\r\n\r\nOK")) << bodiless;
     EXPECT_EQ(daemon.StopWith(SIGTERM), 0);
 }
 

@@ -1,9 +1,10 @@
-// Feeds one input to a connection of the engine's local server as what a
-// client sent: HTTP and RTSP request heads, bodies and pipelined requests,
-// through the same reading and answering path as a real socket (one end of
-// a socket pair). Every complete request is answered, with its Host header
-// judged and its play URL parameter read as the local API does, and an RTSP
-// one also has its control URL read.
+// Feeds one input to a connection of the engine's local server, once with
+// keep-alive and once without, as what a client sent: HTTP and RTSP request
+// heads, bodies and pipelined requests, through the same reading and
+// answering path as a real socket (one end of a socket pair). Every complete
+// request is answered, with its Host header judged and its play URL
+// parameter read as the local API does, and an RTSP one also has its
+// control URL read.
 #include <signal.h>
 
 #include <cstddef>
@@ -38,19 +39,26 @@ public:
     }
 };
 
+void FeedServer(bool keepAlive, const uint8_t* data, size_t size) {
+    boost::asio::io_context io;
+    AnsweringListener listener;
+    core::supernode::HttpServer server("fuzz", io, &listener);
+    core::supernode::HttpServer::Settings settings;
+    settings.keepAlive = keepAlive;
+    server.UseSettings(settings);
+    fuzzsupport::SocketPairInput::FeedConnection<core::supernode::HttpConnection>(
+        server, io, data, size, [&](auto connection) { Edit(server).connections.push_back(connection); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using core::common::Log;
     if (Log::Create()) Log::Instance()->SetLogType(0);
     signal(SIGPIPE, SIG_IGN);
-    boost::asio::io_context io;
-    AnsweringListener listener;
-    core::supernode::HttpServer server("fuzz", io, &listener);
-    core::supernode::HttpServer::Settings settings;
-    settings.keepAlive = true;
-    server.UseSettings(settings);
-    fuzzsupport::SocketPairInput::FeedConnection<core::supernode::HttpConnection>(
-        server, io, data, size, [&](auto connection) { Edit(server).connections.push_back(connection); });
+    // Connections that carry many requests, and those that end with their
+    // first answer, as the local API's do.
+    FeedServer(true, data, size);
+    FeedServer(false, data, size);
     return 0;
 }
