@@ -151,9 +151,12 @@ void reportFailure(const std::string& label, const char* what) {
     std::fprintf(stderr, "DispatchQueue(%s): task failed with exception: %s\n", label.c_str(), what);
 }
 
-// Wraps a task so it marks its queue as current and counts as in flight.
-std::function<void()> tracked(const void* queue, const std::string& label, DispatchQueue::Task task) {
-    return [queue, label, task = std::move(task), counted = std::make_shared<InFlight>()]() mutable {
+// Wraps a task so it marks its queue as current and, where drains wait for
+// it, counts as in flight.
+std::function<void()> tracked(const void* queue, const std::string& label, DispatchQueue::Drain drain,
+                              DispatchQueue::Task task) {
+    auto counted = drain == DispatchQueue::Drain::Waited ? std::make_shared<InFlight>() : nullptr;
+    return [queue, label, task = std::move(task), counted = std::move(counted)]() mutable {
         const void* outer = currentQueue;
         currentQueue = queue;
         // An escaping exception would end a pool thread; the task's own
@@ -175,7 +178,7 @@ std::function<void()> tracked(const void* queue, const std::string& label, Dispa
 }  // namespace
 
 struct DispatchQueue::Impl {
-    Impl(Kind kind, const std::string& label) : kind(kind) {
+    Impl(Kind kind, Drain drain, const std::string& label) : kind(kind), drain(drain) {
         if (kind == Kind::Main) return;
         if (kind == Kind::OwnThread) {
             thread.emplace(label);
@@ -187,13 +190,14 @@ struct DispatchQueue::Impl {
     static void enqueue(const std::shared_ptr<Impl>& impl, const std::string& label, Task task);
 
     Kind kind;
+    Drain drain;
     std::shared_ptr<WorkerPool> pool;  // declared first: it outlives the strand
     std::optional<boost::asio::strand<boost::asio::io_context::executor_type>> strand;
     std::optional<OwnThread> thread;
 };
 
-DispatchQueue::DispatchQueue(std::string label, Kind kind)
-    : label_(std::move(label)), kind_(kind), impl_(std::make_shared<Impl>(kind, label_)) {}
+DispatchQueue::DispatchQueue(std::string label, Kind kind, Drain drain)
+    : label_(std::move(label)), kind_(kind), impl_(std::make_shared<Impl>(kind, drain, label_)) {}
 
 DispatchQueue::~DispatchQueue() = default;
 
@@ -210,11 +214,13 @@ DispatchQueue& DispatchQueue::global() {
 void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, const std::string& label, Task task) {
     switch (impl->kind) {
         case Kind::Main: RunLoop::main().post(std::move(task)); return;
-        case Kind::Serial: boost::asio::post(*impl->strand, tracked(impl.get(), label, std::move(task))); return;
-        case Kind::Concurrent:
-            boost::asio::post(impl->pool->executor(), tracked(impl.get(), label, std::move(task)));
+        case Kind::Serial:
+            boost::asio::post(*impl->strand, tracked(impl.get(), label, impl->drain, std::move(task)));
             return;
-        case Kind::OwnThread: impl->thread->post(tracked(impl.get(), label, std::move(task))); return;
+        case Kind::Concurrent:
+            boost::asio::post(impl->pool->executor(), tracked(impl.get(), label, impl->drain, std::move(task)));
+            return;
+        case Kind::OwnThread: impl->thread->post(tracked(impl.get(), label, impl->drain, std::move(task))); return;
     }
 }
 

@@ -19,8 +19,12 @@ class DispatchQueue {
 public:
     using Task = std::function<void()>;
     enum class Kind { Serial, Concurrent, Main, OwnThread };
+    // Whether drainForTesting waits for the queue's tasks. A queue that
+    // sends in the background and pauses for seconds between its tasks
+    // would hold every drain that long for work no test step waits on.
+    enum class Drain { Waited, NotWaited };
 
-    DispatchQueue(std::string label, Kind kind = Kind::Serial);
+    DispatchQueue(std::string label, Kind kind = Kind::Serial, Drain drain = Drain::Waited);
     // An OwnThread queue finishes the task it runs and drops those not begun.
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
@@ -45,8 +49,8 @@ public:
     // True inside a task that this queue is running.
     bool isCurrent() const;
 
-    // Waits until every task queued so far off the main loop has finished
-    // (tests only).
+    // Waits until every task queued so far off the main loop has finished,
+    // but those of queues made with Drain::NotWaited (tests only).
     static void drainForTesting();
 
 private:

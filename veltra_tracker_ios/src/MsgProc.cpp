@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 
 #include "AppRequest.pb.h"
 #include "EnvironmentRequest.pb.h"
@@ -293,15 +294,17 @@ size_t MsgProc::retryCount() {
 }
 
 bool MsgProc::waitIdleForTesting(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto left = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A queue runs its tasks in order, so once a marker queued now has run,
+    // so has every task before it. No task queues work on the other queue:
+    // one marker each is enough.
+    const auto ranBefore = [deadline](foundation::DispatchQueue& queue) {
+        auto ran = std::make_shared<std::promise<void>>();
+        auto done = ran->get_future();
+        queue.async([ran] { ran->set_value(); });
+        return done.wait_until(deadline) == std::future_status::ready;
     };
-    // A task on one queue can queue work on the other; look until both are idle at once.
-    for (;;) {
-        if (!sque1.waitIdle(left()) || !sque2.waitIdle(left())) return false;
-        if (sque1.waitIdle(std::chrono::milliseconds(0))) return true;
-    }
+    return ranBefore(sque1) && ranBefore(sque2);
 }
 
 }  // namespace veltra

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "veltra_tracker_ios/src/MsgBase.h"
-#include "veltra_tracker_ios/src/SerialWorker.h"
 
 namespace veltra {
 
@@ -39,10 +39,15 @@ public:
 
     // Messages waiting for a retry in memory.
     size_t retryCount();
-    // Waits until both queues have nothing queued or running.
+    // Waits until both queues have run every task queued before the call.
     bool waitIdleForTesting(std::chrono::milliseconds timeout);
 
 private:
+    // Both queues and their threads' name.
+    static constexpr const char* kQueueLabel = "tracker-queue";
+    static constexpr auto kQueueKind = foundation::DispatchQueue::Kind::OwnThread;
+    static constexpr auto kQueueDrain = foundation::DispatchQueue::Drain::NotWaited;
+
     struct RcvErrMsg {
         std::unique_ptr<MsgBase> msg;
         int32_t count = 0;      // receive errors so far
@@ -73,9 +78,12 @@ private:
     std::condition_variable stopSignal_;
     bool stopping_ = false;
 
-    // Last members: their threads stop before the state above goes.
-    SerialWorker sque1;  // new messages
-    SerialWorker sque2;  // retries and cached files
+    // Last members: their threads stop before the state above goes. Sends
+    // block on the network and the queues pause between messages: each has
+    // a thread of its own, so the shared worker pool stays free, and other
+    // code's test drains do not wait for the tracker (waitIdleForTesting does).
+    foundation::DispatchQueue sque1{kQueueLabel, kQueueKind, kQueueDrain};  // new messages
+    foundation::DispatchQueue sque2{kQueueLabel, kQueueKind, kQueueDrain};  // retries and cached files
 };
 
 }  // namespace veltra

@@ -116,6 +116,12 @@ public:
     void switchToStream(const std::shared_ptr<QMMediaPlayerItem>& item);
     // Seconds back from the live edge; 0 returns to the edge. Live streams only.
     void timeshiftPlayer(int32_t seconds);
+    // Tells the engine to stop the stream of the last ask, on the engine ask
+    // queue: after the asks queued before, before those queued after, and
+    // without the main loop waiting. The engine answers an ask for a stream
+    // it still keeps from that stream, a failed one with the failure it
+    // stored, so the same ask reaches the scheduler again only once stopped.
+    void stopStream();
     void restartToPlayVideoUrl(const std::string& url, double currentTime, const std::optional<net::Error>& error);
     void restartToPlayLiveUrl(const std::string& url, const std::optional<net::Error>& error);
     // Acts on the engine's refusal and warning codes and on a failed

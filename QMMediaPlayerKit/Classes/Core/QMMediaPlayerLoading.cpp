@@ -170,6 +170,11 @@ void QMMediaPlayer::timeshiftPlayer(int32_t seconds) {
     });
 }
 
+void QMMediaPlayer::stopStream() {
+    if (!mediaStreamProvider_) return;
+    QMMediaPlayerEngineAskQueue().async([provider = mediaStreamProvider_] { provider->cancelTasks(); });
+}
+
 void QMMediaPlayer::didSwitch(const std::optional<net::Error>& error, const std::shared_ptr<av::PlayerItem>& item,
                               std::optional<double> seekTo) {
     if (handleRvnError(error) || !item || item == currentPlayerItem_) {

@@ -391,6 +391,8 @@ public:
     // Plays the request again where the viewer was: the same distance behind
     // the live edge, the same on-demand position.
     void resumeToPlayRequest(const std::shared_ptr<QMMediaPlayRequest>& request);
+    // The time shift of the request once more, its engine stream stopped first.
+    void shiftAgain(float secondsBehindLive);
     // The CDN nodes of the engine's state answer as the mail shows them;
     // none when the answer has no node list.
     std::optional<std::string> integrateWithData(const std::optional<std::string>& stateAnswer) const;

@@ -106,7 +106,7 @@ void QMMediaPlayerViewController::resumeToPlayRequest(const std::shared_ptr<QMMe
         case QMMediaStreamTypeLive:
             // A viewer who was behind the live edge goes back to the same distance.
             if (currentStreamItem_ && currentStreamItem_->liveStartTime() && timeshiftSeekToTime_ >= 1)
-                seekToTimeShiftPostion(float(timeshiftSeekToTime_));
+                shiftAgain(float(timeshiftSeekToTime_));
             else
                 startToPlay(request);
             break;
@@ -114,6 +114,14 @@ void QMMediaPlayerViewController::resumeToPlayRequest(const std::shared_ptr<QMMe
         case QMMediaStreamTypeVOD: startToPlay(request, currentPlaybackTime()); break;
         default: break;
     }
+}
+
+void QMMediaPlayerViewController::shiftAgain(float secondsBehindLive) {
+    // A new start stops the old player's stream; a shift to where the last
+    // one failed stops it too, or the engine would answer with the failure
+    // it keeps instead of asking the scheduler again.
+    if (mediaPlayer_) mediaPlayer_->stopStream();
+    seekToTimeShiftPostion(secondsBehindLive);
 }
 
 // ---- the feedback mail

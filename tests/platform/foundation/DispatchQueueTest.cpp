@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -143,6 +144,29 @@ TEST(DispatchQueue, AnEndingOwnThreadQueueFinishesItsTaskAndDropsTheRest) {
     EXPECT_TRUE(finished);
     EXPECT_FALSE(ranAfter);
     DispatchQueue::drainForTesting();
+}
+
+// A drain waits for a task of an ordinary queue, and not for one of a queue
+// made not to be waited for, which may pause for seconds in the background.
+TEST(DispatchQueue, ADrainWaitsForEveryQueueButOneMadeNotToBeWaitedFor) {
+    using namespace std::chrono_literals;
+    DispatchSemaphore backgroundStarted, letBackgroundGo, letWaitedGo;
+    DispatchQueue background("test-background", DispatchQueue::Kind::OwnThread, DispatchQueue::Drain::NotWaited);
+    DispatchQueue waited("test-waited", DispatchQueue::Kind::OwnThread);
+    background.async([&] {
+        backgroundStarted.signal();
+        EXPECT_TRUE(letBackgroundGo.wait(10.0));
+    });
+    ASSERT_TRUE(backgroundStarted.wait(5.0));
+    auto drain = std::async(std::launch::async, [] { DispatchQueue::drainForTesting(); });
+    EXPECT_EQ(drain.wait_for(5s), std::future_status::ready) << "the drain waited for the background queue";
+
+    waited.async([&] { EXPECT_TRUE(letWaitedGo.wait(10.0)); });
+    auto heldDrain = std::async(std::launch::async, [] { DispatchQueue::drainForTesting(); });
+    EXPECT_EQ(heldDrain.wait_for(200ms), std::future_status::timeout) << "the drain left a task running";
+    letWaitedGo.signal();
+    EXPECT_EQ(heldDrain.wait_for(5s), std::future_status::ready);
+    letBackgroundGo.signal();
 }
 
 TEST(DispatchQueue, OnceRunsExactlyOnceAcrossThreadsAndSemaphoreTimesOut) {
