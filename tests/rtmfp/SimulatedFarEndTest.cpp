@@ -37,7 +37,7 @@ constexpr std::uint64_t megabytes_45 = 45000000;
 // The far end's queue takes what a stall leaves in flight: a window much
 // larger than the path and the queue hold keeps arriving while the far end
 // waits, and loses about the whole stall's worth each time (the sender of
-// 1f33708a: 30 to 130 a stall at 5 to 20 ms each way, three to six times
+// 1f33708a: 22 to 138 a stall at 5 to 20 ms each way, two to six times
 // what the RFC 5681 sender lost). Ours loses a few a stall (3.3 at most).
 constexpr double most_drops_per_stall = 8;
 
