@@ -40,7 +40,6 @@ public:
     void write(std::uint32_t count, std::uint32_t size, std::uint32_t outstanding = 32);
 
     bool written_all() const { return to_write_ != 0 && acknowledged_ == to_write_; }
-    rtmfplib::Session& session() { return *session_; }
     rtmfplib::impl::ccc::v1& window() { return session_->send_set().ccc(); }
 
 private:

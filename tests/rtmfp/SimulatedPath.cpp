@@ -11,16 +11,13 @@ LinkLane::LinkLane(EventClock& clock, double rate, std::uint32_t queue, std::int
 bool LinkLane::offer(Datagram&& d, Hop next) {
     const std::int64_t now = clock_.now_ns();
     while (!leaving_.empty() && leaving_.front() <= now) leaving_.pop_front();
-    FlowTally& tally = tallies_[d.flow];
     if (rate_ > 0 && leaving_.size() >= queue_) {
-        ++tally.dropped;
+        ++dropped_[d.flow];
         return false;
     }
     const auto sending_ns = rate_ > 0 ? static_cast<std::int64_t>(d.size * 1e9 / rate_) : 0;
     free_at_ns_ = std::max(now, free_at_ns_) + sending_ns;
     if (rate_ > 0) leaving_.push_back(free_at_ns_);
-    ++tally.carried;
-    tally.carried_bytes += d.size;
     departures_[d.flow].push_back({free_at_ns_, d.size});
     auto moving = std::make_shared<Datagram>(std::move(d));
     clock_.at(free_at_ns_ + delay_ns_, [moving, next = std::move(next)] { next(std::move(*moving)); });
@@ -29,6 +26,11 @@ bool LinkLane::offer(Datagram&& d, Hop next) {
 
 Hop LinkLane::toward(Hop next) {
     return [this, next = std::move(next)](Datagram&& d) { offer(std::move(d), next); };
+}
+
+std::uint64_t LinkLane::dropped(int flow) const {
+    auto found = dropped_.find(flow);
+    return found == dropped_.end() ? 0 : found->second;
 }
 
 std::uint64_t LinkLane::carried_between(int flow, std::int64_t from_ns, std::int64_t to_ns) const {

@@ -9,8 +9,9 @@
 
 namespace rtmfptest {
 
-// A datagram on a simulated path: its bytes (empty for a simulated sender's
-// packet, which has only a size), and the flow it belongs to, for tallies.
+// A datagram on a simulated path: its bytes (a modelled sender's packet
+// carries only its numbers), its size on the wire, and the flow it belongs
+// to, for tallies.
 struct Datagram {
     std::vector<std::uint8_t> bytes;
     std::uint32_t size = 0;
@@ -19,13 +20,6 @@ struct Datagram {
 
 // Where a datagram goes next.
 using Hop = std::function<void(Datagram&&)>;
-
-// What one way of a link or a far end's queue did with one flow's datagrams.
-struct FlowTally {
-    std::uint64_t carried_bytes = 0;
-    std::uint64_t carried = 0;
-    std::uint64_t dropped = 0;
-};
 
 // One way of a link: a drop-tail queue of at most `queue` datagrams (the one
 // going out included) drained at `rate` bytes a second (0: at once), then
@@ -38,7 +32,8 @@ public:
     bool offer(Datagram&& d, Hop next);
     // Where to send datagrams that take this lane and then next.
     Hop toward(Hop next);
-    const FlowTally& tally(int flow) { return tallies_[flow]; }
+    // Datagrams of a flow the queue dropped.
+    std::uint64_t dropped(int flow) const;
     // Bytes of a flow that left the queue from from_ns up to to_ns.
     std::uint64_t carried_between(int flow, std::int64_t from_ns, std::int64_t to_ns) const;
 
@@ -49,7 +44,7 @@ private:
     const std::int64_t delay_ns_;
     std::deque<std::int64_t> leaving_;
     std::int64_t free_at_ns_ = 0;
-    std::map<int, FlowTally> tallies_;
+    std::map<int, std::uint64_t> dropped_;
     // When each datagram of a flow left the queue, and its size.
     std::map<int, std::vector<std::pair<std::int64_t, std::uint32_t>>> departures_;
 };

@@ -44,7 +44,7 @@ public:
         const std::int64_t took = clock.now_ns() - start;
         t.seconds = took / 1e9;
         t.far_end_drops = socket_.dropped();
-        t.link_drops = data_.tally(0).dropped;
+        t.link_drops = data_.dropped(0);
         t.stalls = path_.reader.stall_every_ns ? took / path_.reader.stall_every_ns : 0;
         t.largest_window = *std::max_element(t.window_trace.begin(), t.window_trace.end());
         return t;
@@ -152,7 +152,7 @@ Sharing share_link(const std::vector<sender>& senders, double rate, std::uint32_
         const int tally = static_cast<int>(i);
         carried.push_back(link.data.carried_between(tally, start + settle_ms * ms, link.clock.now_ns()));
         all += carried.back();
-        s.link_drops.push_back(link.data.tally(tally).dropped);
+        s.link_drops.push_back(link.data.dropped(tally));
     }
     for (std::uint64_t c : carried) s.shares.push_back(all ? static_cast<double>(c) / all : 0);
     return s;
