@@ -7,14 +7,14 @@ that loses nothing but holds back 10 % of the datagrams 30-100 ms
 quarters of a run on a loaded machine, which is no fault of either end):
 
 - our sender, to a receiver that acknowledges every packet at once with its
-  gaps, takes at most 1.5 times as long through the holding relay, and a late
+  gaps, takes at most 3 times as long through the holding relay, and a late
   datagram is not taken for a loss: a handful of window cuts for losses at
   most (a queue in the busy Python far end may cut it too). The far end
   echoes each message on a flow that sends again what our acknowledgements
   show missing, as our sender does: an echo that only waited for its held
   fragments would time the relay, not our sender;
 - a sender that counts a fragment lost only after three acknowledgements of
-  later fragments takes at most 1.5 times as long through the holding relay
+  later fragments takes at most 3 times as long through the holding relay
   to our receiver, which must acknowledge what comes out of order at once,
   and at 10 % loss at most three times its time without loss, plus two
   seconds, every message received intact and in order. Both hold for a
@@ -24,8 +24,8 @@ quarters of a run on a loaded machine, which is no fault of either end):
 - a receiver that advertises a small buffer and reads slowly never holds
   more than its buffer.
 
-On a loaded machine the Python ends are slowed unevenly, and the bound
-widens with the load (allowed_ratio).
+Each side is timed by its quickest of up to eight runs, taken in turn, so
+both meet the machine of the same minutes.
 
 Usage: rfc_far_end_test.py <path of rtmfp-peer> [unittest arguments]
 """
@@ -63,28 +63,18 @@ TAIL_TIMEOUTS = 2
 # compare is lateness, not loss.
 QUEUE = "rcvbuf 4194304"
 # Through the holding relay a run may take this many times its time through
-# the passing one, by the load average per processor. Each side is timed by
-# its quickest of up to eight runs, taken in turn, which other work moves
-# far less than a single run. Through the holding relay our receiver
-# acknowledges every packet while a gap is open, twice the acknowledgements
-# it sends through the passing relay, and every one of them passes the
-# Python relay and far end, which costs most when they wait for a processor:
-# at a load average of 18-22 on eight processors the quickest runs took
-# 1.2-1.9 times, with both ends' counts (resends, window cuts, time-outs)
-# those of an unloaded run. A machine may report more processors than it
-# runs at once (a virtual machine given a share of its host): with one
-# fuzzer busy, a load average of 2 on "eight" processors that ran like two,
-# the quickest runs took 1.5-1.8 times. So only a load under one is quiet.
-QUIET_RATIO = 1.5
-# (most load per processor, ratio)
-RATIOS = ((4.0, 2.0), (float("inf"), 2.5))
-
-
-def allowed_ratio():
-    load = os.getloadavg()[0]
-    if load < 1.0:
-        return QUIET_RATIO
-    return next(ratio for most, ratio in RATIOS if load / os.cpu_count() <= most)
+# the passing one. Through the holding relay our receiver acknowledges every
+# packet while a gap is open, twice the acknowledgements it sends through the
+# passing relay, and every one of them passes the Python relay and far end,
+# which costs most when they wait for a processor: the quickest runs took
+# at most 1.5 times on a quiet machine, 1.2-1.9 at a load average of 18-22
+# on eight processors and 1.77 under the thread sanitizer, with both ends' counts
+# (resends, window cuts, time-outs) those of an unloaded run. What the bound
+# catches costs far more: a receiver whose acknowledgements tell a sender
+# nothing beyond a gap made it wait for every held datagram, 14 s where it
+# took under 1 s, and a sender that takes late datagrams for lost cuts its
+# window at each (HANDFUL counts those cuts whatever the time).
+LATE_RATIO = 3.0
 
 
 SEEDS = ((1, 2), (3, 4), (10, 11), (14, 15), (20, 21), (22, 23), (24, 25), (26, 27))
@@ -168,7 +158,7 @@ class RfcFarEndTest(unittest.TestCase):
 
     def assert_late_costs_little(self, run, seeds, what):
         """Runs through the passing and the holding relay in turn until the
-        quickest run through the holding relay took at most the allowed ratio
+        quickest run through the holding relay took at most LATE_RATIO
         times the quickest through the passing one, or the seeds run out;
         returns the runs through the holding relay."""
         passing_best = late_best = None
@@ -181,10 +171,9 @@ class RfcFarEndTest(unittest.TestCase):
                 what, passing["time_s"], late["time_s"], late), file=sys.stderr)
             passing_best = min(passing_best or passing["time_s"], passing["time_s"])
             late_best = min(late_best or late["time_s"], late["time_s"])
-            if late_best <= allowed_ratio() * passing_best:
+            if late_best <= LATE_RATIO * passing_best:
                 break
-        ratio = allowed_ratio()
-        self.assertLessEqual(late_best, ratio * passing_best, (ratio, passing_best, lates))
+        self.assertLessEqual(late_best, LATE_RATIO * passing_best, (passing_best, lates))
         return lates
 
     def test_our_sender_takes_late_datagrams_for_late_not_for_lost(self):

@@ -110,6 +110,12 @@ class RfcFlow:
         sent = self.sent().split()
         return {"time_s": float(sent[2]), "window_cuts": int(sent[6]), "timeouts": int(sent[4])}
 
+    def received(self, timeout=60):
+        """The receiver's summary once it has taken every message and left."""
+        process, out = self.receiver
+        process.wait(timeout=timeout)
+        return next((l for l in read_lines(out) if l["event"] == "summary"), None)
+
 
 def busy_seconds(tallies, least_bytes):
     """The whole seconds of the link in which every flow was sending: from
@@ -122,10 +128,12 @@ def busy_seconds(tallies, least_bytes):
     return range(max(s[0] for s in sending) + 1, min(s[-1] for s in sending))
 
 
-def share(peer, kinds, messages=300, max_size=200000, rate=RATE, queue=QUEUE, latency=LATENCY, timeout=120):
+def share(peer, kinds, messages=300, max_size=200000, rate=RATE, queue=QUEUE, latency=LATENCY, timeout=120,
+          until_all=False):
     """Starts one flow of each kind in kinds together through one link, each
     `messages` messages of 1 to `max_size` bytes, and ends them all once one
-    is done. For each flow: its kind, its time, window cuts and time-outs
+    is done (until_all: once all are, and what the RFC 5681 senders' receivers
+    summed up is their "received"). For each flow: its kind, its time, window cuts and time-outs
     (None for those that were not done), its share of the bytes the link
     carried while all flows were busy, the datagrams of its data the link
     dropped in all ("dropped") and up to the end of those seconds
@@ -147,8 +155,12 @@ def share(peer, kinds, messages=300, max_size=200000, rate=RATE, queue=QUEUE, la
         for flow in flows:
             flow.go()
         # Once one is done the link is no longer shared.
-        wait_for(lambda: any(flow.done() for flow in flows), timeout, "a flow to finish")
+        wait_for(lambda: (all if until_all else any)(flow.done() for flow in flows), timeout, "the flows to finish")
         results = [flow.figures() or {"time_s": None, "window_cuts": None, "timeouts": None} for flow in flows]
+        if until_all:
+            for flow, result in zip(flows, results):
+                if isinstance(flow, RfcFlow):
+                    result["received"] = flow.received()
     finally:
         link.stop()
         run.stop()
