@@ -27,15 +27,15 @@ DemoResponse json(int status, std::string body) {
 // The service's today as "yyyy-MM-dd" in the zone the scheduler's times are
 // meant in, so a broadcast that began at a time of today began hours ago,
 // whatever day the demo runs.
-std::string todayInBroadcastZone() {
+std::string todayInBroadcastZone(foundation::Date now) {
     auto zone =
         foundation::TimeZone::named("Asia/Shanghai").value_or(foundation::TimeZone::forSecondsFromGMT(8 * 3600));
-    return foundation::DateFormatter("yyyy-MM-dd", zone).string(foundation::Date::now());
+    return foundation::DateFormatter("yyyy-MM-dd", zone).string(now);
 }
 
-std::string withToday(std::string text) {
+std::string withToday(std::string text, foundation::Date now) {
     static const std::string kToday = "{today}";
-    const std::string today = todayInBroadcastZone();
+    const std::string today = todayInBroadcastZone(now);
     for (auto at = text.find(kToday); at != std::string::npos; at = text.find(kToday, at + today.size()))
         text.replace(at, kToday.size(), today);
     return text;
@@ -43,7 +43,7 @@ std::string withToday(std::string text) {
 
 }  // namespace
 
-StreamInfoHandler::StreamInfoHandler(const std::filesystem::path& dataDir) {
+StreamInfoHandler::StreamInfoHandler(const std::filesystem::path& dataDir, const DemoClock& clock) : clock_(clock) {
     const auto folder = dataDir / "stream";
     routes_[std::string(kBasePath) + "/play2/vod"] = {"vid", readFixture(folder / "vod.json")};
     routes_[std::string(kBasePath) + "/play2/live"] = {"liveid", readFixture(folder / "live.json")};
@@ -64,7 +64,7 @@ std::optional<DemoResponse> StreamInfoHandler::handle(const DemoRequest& request
         return reply;
     }
     // "{host}" in the fixture becomes the request's Host as the reply goes out.
-    return json(200, withToday(route->second.second));
+    return json(200, withToday(route->second.second, clock_.now()));
 }
 
 }  // namespace demo

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "apps/demo-service/DemoClock.h"
 #include "apps/demo-service/HttpHandler.h"
 
 namespace demo {
@@ -25,14 +26,16 @@ class StreamInfoHandler : public HttpHandler {
 public:
     static constexpr const char* kBasePath = "/sms/app/v1";
 
-    // Throws std::runtime_error when a fixture is missing.
-    explicit StreamInfoHandler(const std::filesystem::path& dataDir);
+    // Throws std::runtime_error when a fixture is missing. The clock must
+    // outlive the handler.
+    StreamInfoHandler(const std::filesystem::path& dataDir, const DemoClock& clock);
 
     std::optional<DemoResponse> handle(const DemoRequest& request) override;
 
 private:
     // path -> (identifier parameter, fixture body)
     std::map<std::string, std::pair<std::string, std::string>> routes_;
+    const DemoClock& clock_;
 };
 
 }  // namespace demo

@@ -1,7 +1,7 @@
 // demo-service: the stand-in for the service's hosts on loopback.
 //   demo-service [--port N] [--data DIR] [--log FILE] [--media DIR] [--pictures DIR] [--fail WHAT]...
 //                [--p2p websocket|rtmfp|websocket,rtmfp] [--rtmfp-server HOST:PORT]
-//                [--hold-scheduler SECONDS]
+//                [--hold-scheduler SECONDS] [--clock YYYY-MM-DDTHH:MM:SSZ]
 // The first line of output is "listening on 127.0.0.1:PORT"; --port 0 (the
 // default) picks a free port. It binds loopback only. Each request is then
 // logged as one JSON line.
@@ -14,6 +14,8 @@
 // --hold-scheduler sends every scheduler answer that many seconds late (0 to
 // 30; also "/demo/control?schedulerHold=SECONDS").
 // Any request with "demo_fail=NAME" gets that failed answer (FailOnCommand.h).
+// --clock sets the service's clock to that instant (UTC) as it starts; it
+// runs on from there (DemoClock.h says what reads it).
 // --p2p names the P2P protocols the selector offers (websocket by default);
 // --rtmfp-server the RTMFP rendezvous it names, a loopback address (by
 // default 127.0.0.1:1935). The service is the websocket tracker and the
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@
 #include "apps/demo-service/ChatRooms.h"
 #include "apps/demo-service/ChatTcpServer.h"
 #include "apps/demo-service/CommentHandler.h"
+#include "apps/demo-service/DemoClock.h"
 #include "apps/demo-service/DemoService.h"
 #include "apps/demo-service/DeviceInfoHandler.h"
 #include "apps/demo-service/FailOnCommand.h"
@@ -63,6 +67,7 @@ struct Options {
     std::vector<demo::CdnFailures::Target> failing;
     double schedulerHold = 0;
     demo::P2pOffer p2p;
+    std::optional<foundation::Date> clock;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -93,6 +98,9 @@ bool parse(int argc, char** argv, Options& options) {
             if (!options.p2p.setProtocols(value)) return false;
         } else if (name == "--rtmfp-server") {
             if (!options.p2p.setRtmfpServer(value)) return false;
+        } else if (name == "--clock") {
+            options.clock = demo::DemoClock::parseInstant(value);
+            if (!options.clock) return false;
         } else
             return false;
     }
@@ -101,13 +109,13 @@ bool parse(int argc, char** argv, Options& options) {
 
 // The CDN side needs generated media; a default folder that was never made
 // only leaves the CDN out, a folder named on the command line must be there.
-void addCdn(demo::DemoService& service, const Options& options) {
+void addCdn(demo::DemoService& service, const Options& options, const demo::DemoClock& clock) {
     if (!options.mediaGiven && !std::filesystem::exists(std::filesystem::path(options.mediaDir) / "media.json")) {
         std::cerr << "demo-service: no CDN media in " << options.mediaDir << ", CDN paths left out" << std::endl;
         return;
     }
     auto media = std::make_shared<const demo::CdnMedia>(options.mediaDir);
-    auto cdn = std::make_unique<demo::CdnHandler>(media, service.port());
+    auto cdn = std::make_unique<demo::CdnHandler>(media, service.port(), [&clock] { return clock.nowMs(); });
     for (auto target : options.failing) cdn->failures().set(target, demo::CdnFailures::Mode::Fail);
     cdn->setSchedulerHold(options.schedulerHold);
     std::cerr << "demo-service: CDN media from " << options.mediaDir << std::endl;
@@ -122,11 +130,12 @@ int main(int argc, char** argv) {
         std::cerr << "usage: demo-service [--port N] [--data DIR] [--log FILE] [--media DIR] [--pictures DIR]"
                      " [--fail scheduler|checksum|playlist|segments]..."
                      " [--p2p websocket|rtmfp|websocket,rtmfp] [--rtmfp-server LOOPBACK-HOST:PORT]"
-                     " [--hold-scheduler SECONDS]"
+                     " [--hold-scheduler SECONDS] [--clock YYYY-MM-DDTHH:MM:SSZ]"
                   << std::endl;
         return 2;
     }
     try {
+        const demo::DemoClock clock = options.clock ? demo::DemoClock(*options.clock) : demo::DemoClock();
         demo::RequestLog log(options.logFile);
         // The rooms outlive the service's loop, whose sessions leave them as they go.
         demo::ChatRooms chatRooms(options.dataDir);
@@ -136,15 +145,15 @@ int main(int argc, char** argv) {
         service.setUpgradeHandler(&roomSockets);
         service.addHandler(std::make_unique<demo::FailOnCommand>());
         service.addHandler(std::make_unique<demo::DeviceInfoHandler>());
-        service.addHandler(std::make_unique<demo::ServerTimeHandler>());
+        service.addHandler(std::make_unique<demo::ServerTimeHandler>(clock));
         auto fixtures = std::make_unique<demo::FixtureHandler>(options.dataDir);
         size_t routes = fixtures->routeCount();
         service.addHandler(std::move(fixtures));
-        service.addHandler(std::make_unique<demo::StreamInfoHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::StreamInfoHandler>(options.dataDir, clock));
         service.addHandler(std::make_unique<demo::SelectorHandler>(service.port(), options.p2p));
         service.addHandler(std::make_unique<demo::TrackerHandler>());
         service.addHandler(std::make_unique<demo::GatherHandler>());
-        service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir));
+        service.addHandler(std::make_unique<demo::MatchScheduleHandler>(options.dataDir, clock));
         service.addHandler(std::make_unique<demo::SupportVoteHandler>(options.dataDir));
         service.addHandler(std::make_unique<demo::LiveTextPageHandler>());
         service.addHandler(std::make_unique<demo::RankPageHandler>());
@@ -153,7 +162,7 @@ int main(int argc, char** argv) {
         service.addHandler(std::make_unique<demo::NetworkDiagnosticsHandler>());
         service.addHandler(std::make_unique<demo::PictureHandler>(options.picturesDir));
         service.addHandler(std::make_unique<demo::ChatHistoryHandler>(chatRooms, chatServer.port()));
-        addCdn(service, options);
+        addCdn(service, options, clock);
         std::cout << "listening on " << options.address << ":" << service.port() << std::endl;
         std::cerr << "demo-service: " << routes << " fixture routes from " << options.dataDir << std::endl;
         std::cerr << "demo-service: chat server on " << options.address << ":" << chatServer.port() << std::endl;

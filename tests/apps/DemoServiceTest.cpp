@@ -240,6 +240,36 @@ TEST(DemoService, LiveBroadcastStartsOnTheDemosToday) {
     EXPECT_TRUE(start == before + " 00:00:00" || start == after + " 00:00:00") << start;
 }
 
+namespace {
+
+// 2026-03-02 16:00:30 UTC, half a minute into 3 March in Asia/Shanghai.
+constexpr const char* kClock = "2026-03-02T16:00:30Z";
+constexpr long long kClockSeconds = 1772467230;
+
+}  // namespace
+
+TEST(DemoService, TimeScheduleBroadcastAndCdnAnswerTheClockSet) {
+    DemoServiceProcess service({"--clock", kClock}, {"TZ=UTC"});
+    ASSERT_TRUE(service.started());
+    const Json time = askJson(service, "/time");
+    ASSERT_TRUE(time["stime"].is_number_integer()) << time;
+    // The clock runs on from the instant set; a loaded machine may take a while.
+    EXPECT_GE(time["stime"].get<long long>(), kClockSeconds);
+    EXPECT_LT(time["stime"].get<long long>(), kClockSeconds + 60);
+
+    const Json cdn = askJson(service, "/cdn/gslb/live/demo-live");
+    ASSERT_TRUE(cdn["curtime"].is_number_integer()) << cdn;
+    EXPECT_GE(cdn["curtime"].get<long long>(), kClockSeconds);
+    EXPECT_LT(cdn["curtime"].get<long long>(), kClockSeconds + 60);
+
+    // The schedule's today is the clock's day in the service's zone.
+    const Json episode = askJson(service, "/sms/ipad/v1/episodes/9201?caller=1014");
+    EXPECT_EQ(episode["data"]["matchTime"], "20260302000500") << episode;
+
+    const Json live = askJson(service, "/sms/app/v1/play2/live?liveid=demo-live");
+    EXPECT_EQ(live["data"]["liveStartTime"], "2026-03-03 00:00:00") << live;
+}
+
 TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
     DemoServiceProcess service;
     ASSERT_TRUE(service.started());
