@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -222,29 +223,21 @@ TEST(DemoService, NewsFromMatchSaysWhenItsVideoDoesNotPlayAndStillGoesBack) {
     EXPECT_GT(std::filesystem::file_size(picture), 0u);
 }
 
-// The live broadcast began at midnight of the service's today in the zone
-// its start is meant in, as date(1) tells it, whatever day the demo runs.
-TEST(DemoService, LiveBroadcastStartsOnTheDemosToday) {
-    DemoServiceProcess service;
-    ASSERT_TRUE(service.started());
-    auto today = [] {
-        std::string day;
-        testsupport::runCommand("TZ=Asia/Shanghai date +%F", &day);
-        return day.substr(0, day.find('\n'));
-    };
-    const std::string before = today();
-    Json reply = askJson(service, "/sms/app/v1/play2/live?liveid=demo-live");
-    const std::string after = today();
-    ASSERT_TRUE(reply.is_object() && reply["data"].is_object());
-    const Json& start = reply["data"]["liveStartTime"];
-    EXPECT_TRUE(start == before + " 00:00:00" || start == after + " 00:00:00") << start;
-}
-
 namespace {
 
 // 2026-03-02 16:00:30 UTC, half a minute into 3 March in Asia/Shanghai.
 constexpr const char* kClock = "2026-03-02T16:00:30Z";
 constexpr long long kClockSeconds = 1772467230;
+
+// Today's date in UTC, "yyyy-MM-dd".
+std::string todayInUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    gmtime_r(&now, &fields);
+    char text[16];
+    std::strftime(text, sizeof text, "%F", &fields);
+    return text;
+}
 
 }  // namespace
 
@@ -266,8 +259,56 @@ TEST(DemoService, TimeScheduleBroadcastAndCdnAnswerTheClockSet) {
     const Json episode = askJson(service, "/sms/ipad/v1/episodes/9201?caller=1014");
     EXPECT_EQ(episode["data"]["matchTime"], "20260302000500") << episode;
 
+    // The broadcast began an hour and a half before the service's clock
+    // started, in the zone its start is meant in.
     const Json live = askJson(service, "/sms/app/v1/play2/live?liveid=demo-live");
-    EXPECT_EQ(live["data"]["liveStartTime"], "2026-03-03 00:00:00") << live;
+    EXPECT_EQ(live["data"]["liveStartTime"], "2026-03-02 22:30:30") << live;
+}
+
+// A stream fixture whose start time is no number of minutes stops the
+// service at its start, naming the file.
+TEST(DemoService, AStartTimeOfNoMinutesInAStreamFixtureIsRefused) {
+    testsupport::TempDir dir;
+    const auto data = dir / "service";
+    std::filesystem::copy(testsupport::sourceDir() / "testdata/demo-service", data,
+                          std::filesystem::copy_options::recursive);
+    for (const char* start : {"{start-m}", "{start-90}", "{start-9x0m}", "{start-99999999m}"}) {
+        testsupport::writeFile(data / "stream/live.json",
+                               std::string(R"({"code": 200, "data": {"status": 10000, "liveStartTime": ")") + start +
+                                   R"(", "infos": {}}})");
+        std::string output;
+        EXPECT_EQ(testsupport::runCommand(
+                      "'" + DemoServiceProcess::binary().string() + "' --port 0 --data '" + data.string() + "' 2>&1",
+                      &output),
+                  1)
+            << start;
+        EXPECT_NE(output.find("stream/live.json: \"{start-\" must be followed by minutes"), std::string::npos)
+            << start << ": " << output;
+    }
+}
+
+// scripts/run's match walk (quality switch, then the live bar dragged a
+// minute back) with the service's clock half a minute past midnight in
+// Asia/Shanghai, where the broadcast's day begins. Both programs run in UTC,
+// and the clock is set on the device's today, so the live hall lists the
+// match; a walk that crossed midnight UTC meanwhile is run once more.
+TEST(DemoService, TheMatchWalkShiftsTimeAtTheStartOfTheBroadcastDay) {
+    std::string output;
+    int status = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string day = todayInUtc();
+        DemoServiceProcess service({"--clock", day + "T16:00:30Z"}, {"TZ=UTC"});
+        ASSERT_TRUE(service.started());
+        testsupport::TempDir home;
+        status = testsupport::runCommand("TZ=UTC WN_HOME='" + home.path().string() +
+                                             "' timeout 200 '" WN_WNAPP_BINARY "' --base '" + service.baseUrl() +
+                                             "' --open-match 9202 --dump-after 120 --watch 5 --switch-quality 1"
+                                             " --time-shift 60 2>&1",
+                                         &output);
+        if (todayInUtc() == day) break;
+    }
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("\ntime shift: playing\n"), std::string::npos) << output;
 }
 
 TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
