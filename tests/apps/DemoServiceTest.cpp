@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpSession.h"
 #include "tests/apps/DemoServiceProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 using appstest::DemoServiceProcess;
@@ -311,6 +312,51 @@ TEST(DemoService, TheMatchWalkShiftsTimeAtTheStartOfTheBroadcastDay) {
     EXPECT_NE(output.find("\ntime shift: playing\n"), std::string::npos) << output;
 }
 
+// A port or clock the service cannot have ends it with exit 2 and a line
+// that names the option and the value, never a service on some other port.
+TEST(DemoService, BadArgumentsExitTwoWithALineNamingThem) {
+    const struct {
+        std::string arguments;
+        std::string line;
+    } cases[] = {
+        {"--port abc", "demo-service: --port takes a number from 0 to 65535, not \"abc\"\n"},
+        {"--port 80abc", "demo-service: --port takes a number from 0 to 65535, not \"80abc\"\n"},
+        {"--port 65536", "demo-service: --port takes a number from 0 to 65535, not \"65536\"\n"},
+        {"--port 4294967297", "demo-service: --port takes a number from 0 to 65535, not \"4294967297\"\n"},
+        {"--port -1", "demo-service: --port takes a number from 0 to 65535, not \"-1\"\n"},
+        {"--port ''", "demo-service: --port takes a number from 0 to 65535, not \"\"\n"},
+        {"--port", "demo-service: --port needs a value\n"},
+        {"--port 0 --clock '2026-03-02 16:00:30'",
+         "demo-service: --clock takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not \"2026-03-02 16:00:30\"\n"},
+        {"--port 0 --clock 2026-02-30T16:00:30Z",
+         "demo-service: --clock takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not \"2026-02-30T16:00:30Z\"\n"},
+        {"--port 0 --colour red", "demo-service: unknown option \"--colour\"\n"},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        // A service that took the value as some port would serve until the time-out.
+        EXPECT_EQ(testsupport::runCommand(
+                      "timeout 10 '" + DemoServiceProcess::binary().string() + "' " + c.arguments + " 2>&1 </dev/null",
+                      &output),
+                  2)
+            << c.arguments << ": " << output;
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1), c.line) << c.arguments;
+    }
+}
+
+// A port given whole is the one the service binds and names.
+TEST(DemoService, ListensOnThePortItIsGiven) {
+    std::string named;
+    uint16_t port = 0;
+    // Another program may take the free port first; a second one is asked for then.
+    for (int attempt = 0; attempt < 3 && named.empty(); ++attempt) {
+        port = testsupport::freeLoopbackPort();
+        DemoServiceProcess service({"--port", std::to_string(port)});
+        if (service.started()) named = service.baseUrl();
+    }
+    EXPECT_EQ(named, "http://127.0.0.1:" + std::to_string(port));
+}
+
 TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
     DemoServiceProcess service;
     ASSERT_TRUE(service.started());
@@ -497,10 +543,10 @@ TEST(DemoService, SelectorOffersTheRtmfpRendezvousItIsGiven) {
 
     for (const char* bad : {"--rtmfp-server 10.0.0.1:1935", "--rtmfp-server 127.0.0.1", "--rtmfp-server 127.0.0.1:0",
                             "--rtmfp-server 127.0.0.1:70000", "--rtmfp-server host:1935", "--rtmfp-server 127.0.0.1:1x",
-                            "--p2p webrtc", "--p2p ''"}) {
+                            "--rtmfp-server 127.0.0.1:+1935", "--p2p webrtc", "--p2p ''"}) {
         std::string output;
-        EXPECT_EQ(testsupport::runCommand("'" + DemoServiceProcess::binary().string() + "' --port 0 " + bad + " 2>&1",
-                                          &output),
+        EXPECT_EQ(testsupport::runCommand(
+                      "timeout 10 '" + DemoServiceProcess::binary().string() + "' --port 0 " + bad + " 2>&1", &output),
                   2)
             << bad << ": " << output;
     }
