@@ -27,12 +27,6 @@ DemoResponse failure(int code, const std::string& message) {
     return DemoResponse{200, "application/json; charset=utf-8", body.dump()};
 }
 
-// Days since 1970-01-01 of the service's today (local time).
-int64_t today() {
-    auto now = foundation::Calendar().components(foundation::Date::now());
-    return foundation::Calendar::daysFromCivil(now.year, now.month, now.day);
-}
-
 std::string dayText(int64_t days) {
     auto civil = foundation::Calendar::civilFromDays(days);
     char text[16];
@@ -67,7 +61,8 @@ bool isWithdrawn(const nlohmann::json& episode) { return episode.value("deleted"
 
 }  // namespace
 
-MatchScheduleHandler::MatchScheduleHandler(const std::filesystem::path& dataDir) {
+MatchScheduleHandler::MatchScheduleHandler(const std::filesystem::path& dataDir, const DemoClock& clock)
+    : clock_(clock) {
     auto file = dataDir / "static" / "episodes.json";
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("missing episode fixture " + file.string());
@@ -79,6 +74,11 @@ MatchScheduleHandler::MatchScheduleHandler(const std::filesystem::path& dataDir)
             throw std::runtime_error("an episode without id or dayOffset in " + file.string());
         episodes_.push_back(episode);
     }
+}
+
+int64_t MatchScheduleHandler::today() const {
+    auto now = foundation::Calendar().components(clock_.now());
+    return foundation::Calendar::daysFromCivil(now.year, now.month, now.day);
 }
 
 nlohmann::json MatchScheduleHandler::served(const nlohmann::json& episode) const {

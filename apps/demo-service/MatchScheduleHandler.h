@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/demo-service/DemoClock.h"
 #include "apps/demo-service/HttpHandler.h"
 
 namespace demo {
@@ -22,7 +23,8 @@ namespace demo {
 class MatchScheduleHandler : public HttpHandler {
 public:
     // Throws std::runtime_error when the fixture is missing or malformed.
-    explicit MatchScheduleHandler(const std::filesystem::path& dataDir);
+    // The clock must outlive the handler.
+    MatchScheduleHandler(const std::filesystem::path& dataDir, const DemoClock& clock);
 
     std::optional<DemoResponse> handle(const DemoRequest& request) override;
 
@@ -35,8 +37,11 @@ private:
     DemoResponse dayCounts(const DemoRequest& request) const;
     DemoResponse refreshed(const DemoRequest& request);
     DemoResponse changeState(const DemoRequest& request);
+    // Days since 1970-01-01 of the service's today (local time).
+    int64_t today() const;
 
     std::vector<nlohmann::json> episodes_;
+    const DemoClock& clock_;
 };
 
 }  // namespace demo

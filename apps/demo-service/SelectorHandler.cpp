@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/demo-service/PortText.h"
 #include "platform/foundation/Asio.h"
 
 namespace demo {
@@ -34,13 +35,8 @@ bool P2pOffer::setRtmfpServer(const std::string& address) {
     boost::system::error_code error;
     const auto ip = boost::asio::ip::make_address(host, error);
     if (error || !ip.is_loopback()) return false;
-    try {
-        size_t used = 0;
-        const unsigned long port = std::stoul(address.substr(colon + 1), &used);
-        if (used != address.size() - colon - 1 || port == 0 || port > 65535) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
+    const auto port = portFromText(address.substr(colon + 1));
+    if (!port || *port == 0) return false;
     rtmfpServer = address;
     return true;
 }

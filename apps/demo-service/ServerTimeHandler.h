@@ -1,4 +1,5 @@
 #pragma once
+#include "apps/demo-service/DemoClock.h"
 #include "apps/demo-service/HttpHandler.h"
 
 namespace demo {
@@ -8,7 +9,12 @@ namespace demo {
 class ServerTimeHandler : public HttpHandler {
 public:
     static constexpr const char* kPath = "/time";
+    // The clock must outlive the handler.
+    explicit ServerTimeHandler(const DemoClock& clock) : clock_(clock) {}
     std::optional<DemoResponse> handle(const DemoRequest& request) override;
+
+private:
+    const DemoClock& clock_;
 };
 
 }  // namespace demo

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "apps/demo-service/DemoClock.h"
 #include "apps/demo-service/HttpHandler.h"
 
 namespace demo {
@@ -12,9 +13,10 @@ namespace demo {
 // station (/carousels/stream?channelId=) has, from the fixtures in
 // <data>/stream/{vod,live,station}.json. "{host}" in a fixture becomes the
 // request's Host, so the scheduling URLs lead back to this service's CDN;
-// "{today}" becomes the service's today ("yyyy-MM-dd" in Asia/Shanghai, the
-// zone the live start time is meant in), so a live broadcast follows the
-// demo's days as its schedule does.
+// "{start-Nm}" becomes the time N minutes before the service's clock started
+// ("yyyy-MM-dd HH:mm:ss" in Asia/Shanghai, the zone the live start time is
+// meant in), so a live broadcast has been on that long whatever the hour,
+// and its live bar reaches as far back at every hour of the day.
 // Some identifiers ask for a failed answer instead:
 //   missing     404
 //   empty-data  {"data": {}}
@@ -25,8 +27,9 @@ class StreamInfoHandler : public HttpHandler {
 public:
     static constexpr const char* kBasePath = "/sms/app/v1";
 
-    // Throws std::runtime_error when a fixture is missing.
-    explicit StreamInfoHandler(const std::filesystem::path& dataDir);
+    // Throws std::runtime_error when a fixture is missing or names a start
+    // time it cannot have.
+    StreamInfoHandler(const std::filesystem::path& dataDir, const DemoClock& clock);
 
     std::optional<DemoResponse> handle(const DemoRequest& request) override;
 

@@ -60,7 +60,8 @@ void PlayerChangeWalk::step() {
     }
     if (!waiting_.empty()) return;
     if (steps_.timeShiftSeconds > 0 && !shifted_) {
-        dragLiveBarBack();
+        if (liveBarWaitEnds_ == 0) liveBarWaitEnds_ = now() + kLiveBarWait;
+        if (liveBarIsOn() || now() >= liveBarWaitEnds_) dragLiveBarBack();
         return;
     }
     finish();
@@ -85,13 +86,22 @@ void PlayerChangeWalk::pickOtherQuality() {
     std::cout << name << ": failed (no other quality to pick)" << std::endl;
 }
 
+bool PlayerChangeWalk::liveBarIsOn() const {
+    const auto& bar = *page_->mediaPlayerControlBar()->timeShiftProgressScubber();
+    return !bar.isHidden() && bar.isEnabled();
+}
+
 // Moves the live bar's knob back by the seconds and lets go of it.
 void PlayerChangeWalk::dragLiveBarBack() {
     shifted_ = true;
     auto& panel = *page_->mediaPlayerControlBar();
     auto& bar = *panel.timeShiftProgressScubber();
     const double window = panel.totalTime();
-    if (bar.isHidden() || !bar.isEnabled() || !(window > steps_.timeShiftSeconds)) {
+    if (!liveBarIsOn()) {
+        std::cout << "time shift: failed (the live bar is off)" << std::endl;
+        return;
+    }
+    if (!(window > steps_.timeShiftSeconds)) {
         std::cout << "time shift: failed (the live bar does not reach " << steps_.timeShiftSeconds << " s back)"
                   << std::endl;
         return;

@@ -23,7 +23,9 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 
 std::filesystem::path DemoServiceProcess::binary() { return WN_DEMO_SERVICE_BINARY; }
 
-DemoServiceProcess::DemoServiceProcess(const std::vector<std::string>& extraArgs) : log_(dir_ / "requests.log") {
+DemoServiceProcess::DemoServiceProcess(const std::vector<std::string>& extraArgs,
+                                       const std::vector<std::string>& environment)
+    : log_(dir_ / "requests.log") {
     std::string data = (testsupport::sourceDir() / "testdata" / "demo-service").string();
     std::filesystem::path out = dir_ / "out.txt";
     std::vector<std::string> args{binary().string(), "--port", "0", "--data", data, "--log", log_.string()};
@@ -31,6 +33,7 @@ DemoServiceProcess::DemoServiceProcess(const std::vector<std::string>& extraArgs
     testsupport::ChildProcess::Options options;
     options.stdoutFile = out;
     options.stopSignal = SIGTERM;
+    options.environment = environment;
     process_ = std::make_unique<testsupport::ChildProcess>(args, options);
     if (!process_->started()) return;
 

@@ -13,8 +13,10 @@ namespace appstest {
 // stopped (SIGTERM, then SIGKILL if it lingers) when the object goes.
 class DemoServiceProcess {
 public:
-    // extraArgs follow the port, data and log options on the command line.
-    explicit DemoServiceProcess(const std::vector<std::string>& extraArgs = {});
+    // extraArgs follow the port, data and log options on the command line;
+    // environment holds NAME=value entries for the service's environment.
+    explicit DemoServiceProcess(const std::vector<std::string>& extraArgs = {},
+                                const std::vector<std::string>& environment = {});
     ~DemoServiceProcess();
 
     bool started() const { return port_ != 0; }

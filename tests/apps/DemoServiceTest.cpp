@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -12,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpSession.h"
 #include "tests/apps/DemoServiceProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
 using appstest::DemoServiceProcess;
@@ -222,22 +224,137 @@ TEST(DemoService, NewsFromMatchSaysWhenItsVideoDoesNotPlayAndStillGoesBack) {
     EXPECT_GT(std::filesystem::file_size(picture), 0u);
 }
 
-// The live broadcast began at midnight of the service's today in the zone
-// its start is meant in, as date(1) tells it, whatever day the demo runs.
-TEST(DemoService, LiveBroadcastStartsOnTheDemosToday) {
-    DemoServiceProcess service;
+namespace {
+
+// 2026-03-02 16:00:30 UTC, half a minute into 3 March in Asia/Shanghai.
+constexpr const char* kClock = "2026-03-02T16:00:30Z";
+constexpr long long kClockSeconds = 1772467230;
+
+// Today's date in UTC, "yyyy-MM-dd".
+std::string todayInUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    gmtime_r(&now, &fields);
+    char text[16];
+    std::strftime(text, sizeof text, "%F", &fields);
+    return text;
+}
+
+}  // namespace
+
+TEST(DemoService, TimeScheduleBroadcastAndCdnAnswerTheClockSet) {
+    DemoServiceProcess service({"--clock", kClock}, {"TZ=UTC"});
     ASSERT_TRUE(service.started());
-    auto today = [] {
-        std::string day;
-        testsupport::runCommand("TZ=Asia/Shanghai date +%F", &day);
-        return day.substr(0, day.find('\n'));
+    const Json time = askJson(service, "/time");
+    ASSERT_TRUE(time["stime"].is_number_integer()) << time;
+    // The clock runs on from the instant set; a loaded machine may take a while.
+    EXPECT_GE(time["stime"].get<long long>(), kClockSeconds);
+    EXPECT_LT(time["stime"].get<long long>(), kClockSeconds + 60);
+
+    const Json cdn = askJson(service, "/cdn/gslb/live/demo-live");
+    ASSERT_TRUE(cdn["curtime"].is_number_integer()) << cdn;
+    EXPECT_GE(cdn["curtime"].get<long long>(), kClockSeconds);
+    EXPECT_LT(cdn["curtime"].get<long long>(), kClockSeconds + 60);
+
+    // The schedule's today is the clock's day in the service's zone.
+    const Json episode = askJson(service, "/sms/ipad/v1/episodes/9201?caller=1014");
+    EXPECT_EQ(episode["data"]["matchTime"], "20260302000500") << episode;
+
+    // The broadcast began an hour and a half before the service's clock
+    // started, in the zone its start is meant in.
+    const Json live = askJson(service, "/sms/app/v1/play2/live?liveid=demo-live");
+    EXPECT_EQ(live["data"]["liveStartTime"], "2026-03-02 22:30:30") << live;
+}
+
+// A stream fixture whose start time is no number of minutes stops the
+// service at its start, naming the file.
+TEST(DemoService, AStartTimeOfNoMinutesInAStreamFixtureIsRefused) {
+    testsupport::TempDir dir;
+    const auto data = dir / "service";
+    std::filesystem::copy(testsupport::sourceDir() / "testdata/demo-service", data,
+                          std::filesystem::copy_options::recursive);
+    for (const char* start : {"{start-m}", "{start-90}", "{start-9x0m}", "{start-99999999m}"}) {
+        testsupport::writeFile(data / "stream/live.json",
+                               std::string(R"({"code": 200, "data": {"status": 10000, "liveStartTime": ")") + start +
+                                   R"(", "infos": {}}})");
+        std::string output;
+        EXPECT_EQ(testsupport::runCommand(
+                      "'" + DemoServiceProcess::binary().string() + "' --port 0 --data '" + data.string() + "' 2>&1",
+                      &output),
+                  1)
+            << start;
+        EXPECT_NE(output.find("stream/live.json: \"{start-\" must be followed by minutes"), std::string::npos)
+            << start << ": " << output;
+    }
+}
+
+// scripts/run's match walk (quality switch, then the live bar dragged a
+// minute back) with the service's clock half a minute past midnight in
+// Asia/Shanghai, where the broadcast's day begins. Both programs run in UTC,
+// and the clock is set on the device's today, so the live hall lists the
+// match; a walk that crossed midnight UTC meanwhile is run once more.
+TEST(DemoService, TheMatchWalkShiftsTimeAtTheStartOfTheBroadcastDay) {
+    std::string output;
+    int status = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string day = todayInUtc();
+        DemoServiceProcess service({"--clock", day + "T16:00:30Z"}, {"TZ=UTC"});
+        ASSERT_TRUE(service.started());
+        testsupport::TempDir home;
+        status = testsupport::runCommand("TZ=UTC WN_HOME='" + home.path().string() +
+                                             "' timeout 200 '" WN_WNAPP_BINARY "' --base '" + service.baseUrl() +
+                                             "' --open-match 9202 --dump-after 120 --watch 5 --switch-quality 1"
+                                             " --time-shift 60 2>&1",
+                                         &output);
+        if (todayInUtc() == day) break;
+    }
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("\ntime shift: playing\n"), std::string::npos) << output;
+}
+
+// A port or clock the service cannot have ends it with exit 2 and a line
+// that names the option and the value, never a service on some other port.
+TEST(DemoService, BadArgumentsExitTwoWithALineNamingThem) {
+    const struct {
+        std::string arguments;
+        std::string line;
+    } cases[] = {
+        {"--port abc", "demo-service: --port takes a number from 0 to 65535, not \"abc\"\n"},
+        {"--port 80abc", "demo-service: --port takes a number from 0 to 65535, not \"80abc\"\n"},
+        {"--port 65536", "demo-service: --port takes a number from 0 to 65535, not \"65536\"\n"},
+        {"--port 4294967297", "demo-service: --port takes a number from 0 to 65535, not \"4294967297\"\n"},
+        {"--port -1", "demo-service: --port takes a number from 0 to 65535, not \"-1\"\n"},
+        {"--port ''", "demo-service: --port takes a number from 0 to 65535, not \"\"\n"},
+        {"--port", "demo-service: --port needs a value\n"},
+        {"--port 0 --clock '2026-03-02 16:00:30'",
+         "demo-service: --clock takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not \"2026-03-02 16:00:30\"\n"},
+        {"--port 0 --clock 2026-02-30T16:00:30Z",
+         "demo-service: --clock takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not \"2026-02-30T16:00:30Z\"\n"},
+        {"--port 0 --colour red", "demo-service: unknown option \"--colour\"\n"},
     };
-    const std::string before = today();
-    Json reply = askJson(service, "/sms/app/v1/play2/live?liveid=demo-live");
-    const std::string after = today();
-    ASSERT_TRUE(reply.is_object() && reply["data"].is_object());
-    const Json& start = reply["data"]["liveStartTime"];
-    EXPECT_TRUE(start == before + " 00:00:00" || start == after + " 00:00:00") << start;
+    for (const auto& c : cases) {
+        std::string output;
+        // A service that took the value as some port would serve until the time-out.
+        EXPECT_EQ(testsupport::runCommand(
+                      "timeout 10 '" + DemoServiceProcess::binary().string() + "' " + c.arguments + " 2>&1 </dev/null",
+                      &output),
+                  2)
+            << c.arguments << ": " << output;
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1), c.line) << c.arguments;
+    }
+}
+
+// A port given whole is the one the service binds and names.
+TEST(DemoService, ListensOnThePortItIsGiven) {
+    std::string named;
+    uint16_t port = 0;
+    // Another program may take the free port first; a second one is asked for then.
+    for (int attempt = 0; attempt < 3 && named.empty(); ++attempt) {
+        port = testsupport::freeLoopbackPort();
+        DemoServiceProcess service({"--port", std::to_string(port)});
+        if (service.started()) named = service.baseUrl();
+    }
+    EXPECT_EQ(named, "http://127.0.0.1:" + std::to_string(port));
 }
 
 TEST(DemoService, DeviceInfoEndpointAcceptsOnlyADeviceInfoMessage) {
@@ -426,10 +543,10 @@ TEST(DemoService, SelectorOffersTheRtmfpRendezvousItIsGiven) {
 
     for (const char* bad : {"--rtmfp-server 10.0.0.1:1935", "--rtmfp-server 127.0.0.1", "--rtmfp-server 127.0.0.1:0",
                             "--rtmfp-server 127.0.0.1:70000", "--rtmfp-server host:1935", "--rtmfp-server 127.0.0.1:1x",
-                            "--p2p webrtc", "--p2p ''"}) {
+                            "--rtmfp-server 127.0.0.1:+1935", "--p2p webrtc", "--p2p ''"}) {
         std::string output;
-        EXPECT_EQ(testsupport::runCommand("'" + DemoServiceProcess::binary().string() + "' --port 0 " + bad + " 2>&1",
-                                          &output),
+        EXPECT_EQ(testsupport::runCommand(
+                      "timeout 10 '" + DemoServiceProcess::binary().string() + "' --port 0 " + bad + " 2>&1", &output),
                   2)
             << bad << ": " << output;
     }
