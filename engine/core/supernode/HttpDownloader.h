@@ -25,7 +25,8 @@ class BodyInflater;
 // with keepAlive on a connection a previous request of this downloader to
 // the same server left open (a kept connection the server has closed in the
 // meantime is replaced by a fresh one, once). Follows 302/303 by itself, reads sized, chunked and
-// until-close bodies, inflates gzip and deflate. There is no TLS: an https
+// until-close bodies, inflates gzip and deflate (a bounded step a turn of
+// the engine, once the body is in). There is no TLS: an https
 // URL fails at once rather than go out as plain HTTP. It has no time-out: the owner
 // runs a timer and calls LogResult("timeout") and Stop() when it expires.
 // Must be owned through a shared pointer before Start; pending operations

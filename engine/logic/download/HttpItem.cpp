@@ -233,6 +233,10 @@ void HttpItem::DropUnfinishedContent(const HttpClient& client) {
     }
     record_.finishedSize = start;
     transfer_.requestBytes = 0;
+    UpdateProgress();
+}
+
+void HttpItem::UpdateProgress() {
     if (record_.size > 0)
         record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
 }
@@ -348,8 +352,7 @@ void HttpItem::StartData() {
                      static_cast<long>(record_.finishedSize), errno, std::strerror(errno), record_.id.c_str(),
                      record_.tempPath.c_str());
     }
-    if (record_.size > 0)
-        record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
+    UpdateProgress();
     StopData("cancel");
     data_ = std::make_shared<HttpClient>(manager_.GetIoService(), this);
     ArmTimer(transfer_.timing.requestTimeout);
@@ -452,8 +455,7 @@ bool HttpItem::WriteBody(HttpClient& client) {
         Finish(kOk, "OK");
         return true;
     }
-    if (record_.size > 0)
-        record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
+    UpdateProgress();
     if (transfer_.rangeEnabled && transfer_.metaMode && transfer_.requestBytes >= kChunkSize) {
         transfer_.dataUrl = client.Url();
         file_->Close();

@@ -184,6 +184,7 @@ private:
     void StopMeta(const char* reason);
     void StopData(const char* reason);
     void DropUnfinishedContent(const HttpClient& client);
+    void UpdateProgress();
 
     HttpManager& manager_;
     Record record_;
