@@ -169,11 +169,17 @@ public:
     static void QueryToJson(const supernode::HttpConnection& connection, json::Value& out);
     // The URL to play from the "url" and "enc" parameters, decoded and with
     // one level of local play URL unwrapped; empty when there is none, or
-    // when it is too long to be one.
-    static std::string GetPlayUrlParam(const std::map<std::string, std::string>& params);
-    // The "url" parameter inflates ("defb64") past the longest URL a request
-    // can carry (HttpConnection::kMaxUrlSize): the router refuses it.
-    static bool IsPlayUrlParamTooLong(const std::map<std::string, std::string>& params);
+    // when it is too long to be one: its "url" parameter inflates ("defb64")
+    // past the longest URL a request can carry (HttpConnection::kMaxUrlSize),
+    // which the router refuses.
+    struct PlayUrlParam {
+        std::string url;
+        bool tooLong = false;
+    };
+    static PlayUrlParam DecodePlayUrlParam(const std::map<std::string, std::string>& params);
+    // The URL to play of a request: the router's decoding of the request it
+    // is routing, or a decoding of its parameters.
+    std::string PlayUrlOf(const supernode::HttpConnection& connection) const;
     // When url is a local play URL carrying another URL, replaces url and enc
     // with the inner ones (Base64-decoded when their enc asks for it).
     static void UnwrapLocalUrl(std::string& url, std::string& enc);
@@ -206,6 +212,7 @@ private:
     // Answers 414 when the request's "url" parameter is too long to be a
     // URL; false, and nothing sent, otherwise.
     bool RefuseOverlongPlayUrl(supernode::HttpConnection& connection);
+    bool RouteRequest(supernode::HttpConnection* connection);
     // The answer of a route whose handler this build does not have yet.
     void AnswerSpeedTest(supernode::HttpConnection* connection);
     void AnswerStreamPlayRequests(logic::base::Channel& channel);
@@ -256,6 +263,10 @@ private:
     bool closing_ = false;
     bool shutDown_ = false;
     std::atomic<int32_t> listeningPort_{0};
+    // The request being routed and its URL to play, decoded once for the
+    // router's check and the route alike.
+    const supernode::HttpConnection* routed_ = nullptr;
+    PlayUrlParam routedPlayUrl_;
 };
 
 }  // namespace core::entrance

@@ -51,7 +51,7 @@ void HlsServer::AnswerDownloadState(HttpConnection* connection, int code, const 
 bool HlsServer::ServeDownloadAdd(HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
-    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = PlayUrlOf(*connection);
     kHlsServerDownloadRoutesLog(kLogInfo, "Add download task  %s", connection->GetRequest().url.c_str());
     if (params.find("taskid").asString().empty()) {
         std::string path = params.find("filepath").asString();

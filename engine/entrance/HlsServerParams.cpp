@@ -33,30 +33,34 @@ int InflateUrlParam(const std::string& param, std::string& url) {
 
 }  // namespace
 
-bool HlsServer::IsPlayUrlParamTooLong(const std::map<std::string, std::string>& params) {
-    const std::string param = FindParam(params, "url");
-    if (param.empty() || FindParam(params, "enc") != "defb64") return false;
-    std::string url;
-    return InflateUrlParam(param, url) == supernode::BodyInflater::kOutputLimitExceeded;
-}
-
 void HlsServer::QueryToJson(const supernode::HttpConnection& connection, json::Value& out) {
     out = json::Value(json::objectValue);
     for (const auto& [key, value] : connection.GetRequest().params) out[key] = value;
 }
 
-std::string HlsServer::GetPlayUrlParam(const std::map<std::string, std::string>& params) {
-    std::string url = FindParam(params, "url");
+HlsServer::PlayUrlParam HlsServer::DecodePlayUrlParam(const std::map<std::string, std::string>& params) {
+    PlayUrlParam decoded;
+    std::string& url = decoded.url;
+    url = FindParam(params, "url");
     std::string enc = FindParam(params, "enc");
-    if (url.empty()) return url;
+    if (url.empty()) return decoded;
     if (IsBase64Encoding(enc)) {
         url = common::Base64Decode(url);
     } else if (enc == "defb64") {
         const std::string param = std::move(url);
-        if (InflateUrlParam(param, url) == supernode::BodyInflater::kOutputLimitExceeded) return std::string();
+        if (InflateUrlParam(param, url) == supernode::BodyInflater::kOutputLimitExceeded) {
+            url.clear();
+            decoded.tooLong = true;
+            return decoded;
+        }
     }
     UnwrapLocalUrl(url, enc);
-    return url;
+    return decoded;
+}
+
+std::string HlsServer::PlayUrlOf(const supernode::HttpConnection& connection) const {
+    if (&connection == routed_) return routedPlayUrl_.url;
+    return DecodePlayUrlParam(connection.GetRequest().params).url;
 }
 
 void HlsServer::UnwrapLocalUrl(std::string& url, std::string& enc) {

@@ -55,7 +55,7 @@ const std::string& ReplyBody(logic::base::Channel& channel, bool reload) {
 bool HlsServer::ServePlay(HttpConnection* connection) {
     json::Value params;
     QueryToJson(*connection, params);
-    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = PlayUrlOf(*connection);
     manager_->CheckChannels();
     std::shared_ptr<logic::base::Channel> channel =
         manager_->Open(url, params, connection->GetRequest().headers, this, false);
@@ -125,21 +125,21 @@ bool AnswerChannelOperation(HttpConnection* connection, bool done, const char* v
 }  // namespace
 
 bool HlsServer::ServePlayStop(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = PlayUrlOf(*connection);
     const bool done = manager_->Close(url);
     if (done) SweepWaitingList();
     return AnswerChannelOperation(connection, done, "stop", "Stop OK", "404 - Channel Close Failed", url);
 }
 
 bool HlsServer::ServePlayPause(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = PlayUrlOf(*connection);
     const bool done = manager_->Pause(url);
     if (done) SweepWaitingList();
     return AnswerChannelOperation(connection, done, "pause", "Pause OK", "404 - Channel Pause Failed", url);
 }
 
 bool HlsServer::ServePlayResume(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = PlayUrlOf(*connection);
     const bool done = manager_->Resume(url);
     if (done) SweepWaitingList();
     return AnswerChannelOperation(connection, done, "resume", "Resume OK", "404 - Channel Resume Failed", url);

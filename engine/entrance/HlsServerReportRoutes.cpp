@@ -141,7 +141,7 @@ bool HlsServer::ServeReportCommon(HttpConnection* connection) {
         system_->Refresh(params.find("needCurrentProcess").asBool() || params.find("needProcessList").asBool());
         system_->Fill(params, moduleStartTime, autoActive, reply["system"]);
         environment_.ToJson(reply["enviroment"]);
-        manager_->TrafficReport(params, GetPlayUrlParam(connection->GetRequest().params), reply);
+        manager_->TrafficReport(params, PlayUrlOf(*connection), reply);
         reply["errorcode"] = "0";
         reply["info"] = "success";
     }
@@ -156,7 +156,7 @@ bool HlsServer::ServeReportTraffic(HttpConnection* connection) {
         json::Value params;
         QueryToJson(*connection, params);
         params["fromTraffic"] = 1;
-        const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+        const std::string url = PlayUrlOf(*connection);
         if (!manager_->TrafficReport(params, url, reply)) {
             reply["errorcode"] = "-1";
             reply["info"] = common::FormatString("channel not found, url(%s)", url.c_str());

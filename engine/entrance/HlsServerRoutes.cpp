@@ -138,7 +138,15 @@ bool HlsServer::IsAcceptedHost(const std::string& host) {
 }
 
 bool HlsServer::HandleRequest(HttpConnection* connection) {
-    if (RefuseOverlongPlayUrl(*connection)) return true;
+    routed_ = connection;
+    routedPlayUrl_ = DecodePlayUrlParam(connection->GetRequest().params);
+    const bool taken = RefuseOverlongPlayUrl(*connection) || RouteRequest(connection);
+    routed_ = nullptr;
+    routedPlayUrl_ = {};
+    return taken;
+}
+
+bool HlsServer::RouteRequest(HttpConnection* connection) {
     if (IsRtspRequest(*connection)) return streamFilter_->HandleRtspRequest(connection);
     const std::string host = connection->Header("host");
     if (!IsAcceptedHost(host)) {
@@ -159,7 +167,7 @@ bool HlsServer::HandleRequest(HttpConnection* connection) {
 // Every route that reads a URL reads it the same way: a parameter that holds
 // more than any URL is refused here, once, whatever the route or protocol.
 bool HlsServer::RefuseOverlongPlayUrl(HttpConnection& connection) {
-    if (!IsPlayUrlParamTooLong(connection.GetRequest().params)) return false;
+    if (!routedPlayUrl_.tooLong) return false;
     kHlsServerRoutesLog(kLogError, "Refuse request uri(%s) from(%s), its url parameter inflates past %d bytes",
                         connection.GetRequest().path.c_str(), connection.ClientAddress().c_str(),
                         static_cast<int>(HttpConnection::kMaxUrlSize));

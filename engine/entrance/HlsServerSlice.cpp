@@ -77,7 +77,7 @@ bool HlsServer::ServePlaySlice(HttpConnection* connection) {
     kHlsServerSliceLog(kLogInfo, "Receive player request segment(%ld), channel(%s)", static_cast<long>(segmentId),
                        id.c_str());
     std::shared_ptr<Channel> channel = manager_->FindChannelById(id);
-    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = PlayUrlOf(*connection);
     if (!channel && !url.empty()) {
         json::Value params;
         QueryToJson(*connection, params);

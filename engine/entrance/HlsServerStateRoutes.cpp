@@ -121,7 +121,7 @@ bool HlsServer::ServeStateDownloads(HttpConnection* connection) {
 }
 
 bool HlsServer::ServeStatePlay(HttpConnection* connection) {
-    const std::string url = GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = PlayUrlOf(*connection);
     std::shared_ptr<logic::base::Channel> channel = manager_->FindChannelByUrl(url);
     if (!channel) channel = manager_->FindChannelByUrl(common::Base64Decode(url));
     if (!channel) {

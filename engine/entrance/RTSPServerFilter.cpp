@@ -95,7 +95,7 @@ void RTSPServerFilter::LogRequestDetail(const HttpConnection& connection) {
 std::shared_ptr<Channel> RTSPServerFilter::OpenChannel(HttpConnection* connection) {
     json::Value params;
     HlsServer::QueryToJson(*connection, params);
-    const std::string url = HlsServer::GetPlayUrlParam(connection->GetRequest().params);
+    const std::string url = server_.PlayUrlOf(*connection);
     logic::base::Manager& manager = server_.GetManager();
     std::shared_ptr<Channel> channel = manager.Open(url, params, connection->GetRequest().headers, &server_, false);
     if (channel) return channel;

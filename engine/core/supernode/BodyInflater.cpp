@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace core::supernode {
 
@@ -51,81 +52,91 @@ std::string BodyInflater::LimitClause(int error, size_t maxOutput) {
 }
 
 bool BodyInflater::Feed(const char* data, size_t size, std::string& out) {
+    std::string_view input(data, size);
+    return Inflate(input, out, std::numeric_limits<size_t>::max());
+}
+
+bool BodyInflater::Inflate(std::string_view& input, std::string& out, size_t budget) {
     if (error_ != 0) return false;
-    if (size == 0) return true;
-    const size_t allowed = std::min(size, maxInput_ - taken_);
-    taken_ += allowed;
-    for (size_t at = 0; at < allowed; at += kInputStep) {
-        if (!Take(data + at, std::min(kInputStep, allowed - at), out)) return false;
-    }
-    if (allowed == size) return true;
-    error_ = kInputLimitExceeded;
-    return false;
-}
-
-bool BodyInflater::Take(const char* data, size_t size, std::string& out) {
-    if (size == 0) return true;
-    if (!stream_) {
-        if (head_.empty() && size == 1) {
-            head_.assign(data, 1);
-            return true;
-        }
-        const std::string firstTwo = head_.empty() ? std::string(data, 2) : head_ + data[0];
-        if (!Begin(firstTwo.data())) return false;
-        if (!head_.empty()) {
-            head_.clear();
-            if (!Inflate(firstTwo.data(), 1, out)) return false;
-        }
-    }
-    return Inflate(data, size, out);
-}
-
-bool BodyInflater::Begin(const char* firstTwo) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(firstTwo);
-    gzip_ = IsGzipMagic(bytes[0], bytes[1]);
-    const int window = gzip_ ? kGzipWindow : IsZlibHeader(bytes[0], bytes[1]) ? MAX_WBITS : kRawWindow;
-    stream_ = std::make_unique<Stream>();
-    const int result = inflateInit2(&stream_->z, window);
-    if (result == Z_OK) return true;
-    stream_.reset();
-    error_ = result;
-    return false;
-}
-
-bool BodyInflater::Inflate(const char* data, size_t size, std::string& out) {
-    z_stream& z = stream_->z;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = static_cast<uInt>(size);
-    while (z.avail_in > 0 || (!ended_ && z.avail_out == 0)) {
-        if (ended_ && !NextMember()) return false;
-        // One byte past the bound is asked for, so that reaching it is told
-        // apart from passing it.
-        const size_t step = std::min(kOutputStep, maxOutput_ - produced_ + 1);
-        const size_t start = out.size();
-        out.resize(start + step);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-        z.avail_out = static_cast<uInt>(step);
-        const int result = inflate(&z, Z_NO_FLUSH);
-        const size_t got = step - z.avail_out;
-        out.resize(start + got);
-        produced_ += got;
-        if (produced_ > maxOutput_) {
-            out.resize(out.size() - (produced_ - maxOutput_));
-            error_ = kOutputLimitExceeded;
-            return false;
-        }
-        if (result == Z_STREAM_END) {
-            ended_ = true;
-        } else if (result == Z_NEED_DICT) {
-            error_ = Z_DATA_ERROR;
-        } else if (result != Z_OK && result != Z_BUF_ERROR) {
-            error_ = result;
-        } else if (result == Z_BUF_ERROR || (got == 0 && z.avail_in == 0)) {
-            break;  // everything given is taken; the rest of the body follows
-        }
-        if (error_ != 0) return false;
+    if (!stream_ && !Begin(input, out)) return error_ == 0;
+    const size_t start = out.size();
+    while (!input.empty() || holdsOutput_) {
+        const size_t made = out.size() - start;
+        if (made >= budget) return true;
+        if (!Step(input, out, budget - made)) return false;
     }
     return true;
+}
+
+bool BodyInflater::Begin(std::string_view& input, std::string& out) {
+    if (input.empty()) return false;
+    if (head_.empty() && input.size() == 1) {
+        head_.assign(input);
+        input.remove_prefix(1);
+        return false;
+    }
+    const auto first = static_cast<unsigned char>(head_.empty() ? input[0] : head_[0]);
+    const auto second = static_cast<unsigned char>(head_.empty() ? input[1] : input[0]);
+    gzip_ = IsGzipMagic(first, second);
+    const int window = gzip_ ? kGzipWindow : IsZlibHeader(first, second) ? MAX_WBITS : kRawWindow;
+    stream_ = std::make_unique<Stream>();
+    const int result = inflateInit2(&stream_->z, window);
+    if (result != Z_OK) {
+        stream_.reset();
+        error_ = result;
+        return false;
+    }
+    if (head_.empty()) return true;
+    std::string_view held(head_);
+    const bool inflated = Step(held, out, std::numeric_limits<size_t>::max());
+    head_.clear();
+    return inflated;
+}
+
+bool BodyInflater::Step(std::string_view& input, std::string& out, size_t budget) {
+    if (ended_) {
+        holdsOutput_ = false;
+        if (input.empty()) return true;
+        if (!NextMember()) return false;
+    }
+    const size_t allowed = std::min({input.size(), maxInput_ - taken_, kInputStep});
+    if (allowed == 0 && !input.empty()) {
+        error_ = kInputLimitExceeded;
+        return false;
+    }
+    z_stream& z = stream_->z;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z.avail_in = static_cast<uInt>(allowed);
+    // One byte past the bound is asked for, so that reaching it is told
+    // apart from passing it.
+    const size_t step = std::min({kOutputStep, budget, maxOutput_ - produced_ + 1});
+    const size_t start = out.size();
+    out.resize(start + step);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+    z.avail_out = static_cast<uInt>(step);
+    const int result = inflate(&z, Z_NO_FLUSH);
+    const size_t used = allowed - z.avail_in;
+    input.remove_prefix(used);
+    taken_ += used;
+    const size_t got = step - z.avail_out;
+    out.resize(start + got);
+    produced_ += got;
+    holdsOutput_ = result == Z_OK && z.avail_out == 0;
+    if (produced_ > maxOutput_) {
+        out.resize(out.size() - (produced_ - maxOutput_));
+        error_ = kOutputLimitExceeded;
+    } else if (result == Z_STREAM_END) {
+        ended_ = true;
+    } else if (result == Z_NEED_DICT) {
+        error_ = Z_DATA_ERROR;
+    } else if (result != Z_OK && result != Z_BUF_ERROR) {
+        error_ = result;
+    } else if (used == 0 && got == 0 && !input.empty()) {
+        // Input at hand and room to write, and zlib went no further: it
+        // never will.
+        error_ = Z_DATA_ERROR;
+    }
+    return error_ == 0;
 }
 
 // Only gzip chains streams. Any byte after the end of a zlib or bare deflate

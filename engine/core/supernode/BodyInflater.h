@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace core::supernode {
 
@@ -31,6 +32,14 @@ public:
     // Appends what size compressed bytes inflate to, to out. False once the
     // body is corrupt or past a limit; later calls then do nothing.
     bool Feed(const char* data, size_t size, std::string& out);
+    // The same in a bounded step, for a caller that must not hold its thread
+    // for long: appends at most about budget inflated bytes to out and drops
+    // the compressed bytes it took from the front of input. The step is
+    // over when input is left, or HoldsOutput() says zlib holds more of
+    // what it took: the caller goes on in a later step.
+    bool Inflate(std::string_view& input, std::string& out, size_t budget);
+    // The last step filled its output: more may come without more input.
+    bool HoldsOutput() const { return holdsOutput_; }
     // The bytes fed so far end where a compressed stream (a gzip member)
     // ends: the body is whole if nothing follows.
     bool Ended() const { return ended_; }
@@ -50,9 +59,11 @@ public:
 private:
     struct Stream;
 
-    bool Take(const char* data, size_t size, std::string& out);
-    bool Begin(const char* firstTwo);
-    bool Inflate(const char* data, size_t size, std::string& out);
+    // Reads the framing from the first two bytes, holding a first byte
+    // alone until the second comes. False while it cannot start.
+    bool Begin(std::string_view& input, std::string& out);
+    // One call of zlib: at most kOutputStep bytes, and no more than budget.
+    bool Step(std::string_view& input, std::string& out, size_t budget);
     // Readies the stream for bytes after its end: the next gzip member.
     bool NextMember();
 
@@ -64,6 +75,7 @@ private:
     size_t taken_ = 0;  // compressed bytes fed so far
     bool gzip_ = false;
     bool ended_ = false;
+    bool holdsOutput_ = false;
     int error_ = 0;
 };
 

@@ -35,14 +35,6 @@ HttpChunkHead::Status HttpChunkHead::Take(std::string_view received, int64_t max
     return Status::kRead;
 }
 
-int HttpChunkHead::DataEnd(std::string_view received) {
-    if (received.empty()) return 0;
-    if (received[0] == '\n') return 1;
-    if (received[0] != '\r') return -1;
-    if (received.size() < 2) return 0;
-    return received[1] == '\n' ? 2 : -1;
-}
-
 std::string HttpChunkHead::Shown(std::string_view text) {
     std::string shown;
     for (const char ch : text.substr(0, kShownSize)) shown.push_back(ch >= 0x20 && ch < 0x7F ? ch : '?');

@@ -28,9 +28,6 @@ struct HttpChunkHead {
     // Reads the size line at the front of received. Lines end with CR LF, or
     // a bare LF, as heads may.
     Status Take(std::string_view received, int64_t maxSize);
-    // The line end after a chunk's data, at the front of received: its
-    // length, 0 while it has not arrived, -1 when other bytes stand there.
-    static int DataEnd(std::string_view received);
     // The front of an outside line, safe to print: at most 40 characters,
     // every byte that is not printable ASCII as "?".
     static std::string Shown(std::string_view text);

@@ -1,6 +1,7 @@
 #include "engine/core/supernode/HttpDownloader.h"
 
 #include "engine/core/supernode/HttpChunkHead.h"
+#include "engine/core/supernode/HttpChunkedReader.h"
 #include "engine/core/supernode/HttpHead.h"
 #include "engine/core/supernode/SocketAddress.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/common/Clock.h"
@@ -111,8 +113,18 @@ HttpDownloader::~HttpDownloader() { Stop(); }
 void HttpDownloader::ResetResponse() {
     response_ = Response();
     figures_ = Figures();
-    chunkPart_ = ChunkPart::kSizeLine;
-    chunkLeft_ = 0;
+    chunks_ = HttpChunkedReader();
+    chunkEnded_ = false;
+    bodyHeld_ = false;
+    DropInflation();
+}
+
+template <typename... Args>
+int HttpDownloader::Refuse(const char* text, Args... args) {
+    Scope()(common::LogSite(texts_->refusedLevel), text, tag_.c_str(), args..., response_.remoteAddress.c_str(),
+            channel_.c_str());
+    response_.refused = true;
+    return kFailed;
 }
 
 void HttpDownloader::SetLogLabels(const std::string& tag, const std::string& channel) {
@@ -443,19 +455,21 @@ void HttpDownloader::OnReadFailed(int errorCode, bool endOfStream, const std::st
 }
 
 // Consumes what arrived, unit by unit, and what the socket already holds
-// besides, a receive at a time, up to kReceivesPerTurn receives; the owner
-// hears of the new body bytes once, at the end. A fast node's bytes thus
-// cost one turn of the engine per burst instead of one per receive, and the
-// owner's bookkeeping runs once for all of them. True when the exchange is
-// over (complete or failed); false when the next receive has been started
-// or the exchange already ended.
+// besides, a receive at a time, up to kReceivesPerTurn receives. The owner
+// hears of a sized body's new bytes once, at the end: a fast node's bytes
+// thus cost one turn of the engine per burst instead of one per receive,
+// and the owner's bookkeeping runs once for all of them. Of a chunked body
+// it hears once a chunk is whole, chunk by chunk. True when the exchange is
+// over (complete or failed); false when the next receive has been started,
+// the owner holds the body, or the exchange already ended.
 bool HttpDownloader::ConsumeReceived() {
     int receivesLeft = kReceivesPerTurn - 1;
     while (true) {
         const bool needMore = receivedCount_ == 0 && PendingSize() == 0;
         const int result = needMore ? 0 : DataStep();
         if (result < 0) return !OfferBody();
-        if (result > 0 && !response_.bodyComplete) continue;
+        const bool chunkEnded = std::exchange(chunkEnded_, false);
+        if (result > 0 && !response_.bodyComplete && !chunkEnded) continue;
         if (result == 0 && receivesLeft-- > 0) {
             const int received = ReceiveNow();
             if (received > 0) continue;
@@ -463,13 +477,24 @@ bool HttpDownloader::ConsumeReceived() {
         }
         if (OfferBody()) return false;
         if (TakeOwnerEnd()) return true;
-        if (!response_.bodyComplete) {
-            DoRead();
-            return false;
+        if (response_.bodyComplete) {
+            response_.succeeded = true;
+            return true;
         }
-        response_.succeeded = true;
-        return true;
+        if (result > 0) continue;
+        if (!bodyHeld_) DoRead();
+        return false;
     }
+}
+
+void HttpDownloader::ResumeBody() {
+    if (!bodyHeld_ || closed_) return;
+    bodyHeld_ = false;
+    if (TakeOwnerEnd()) {
+        Finish();
+        return;
+    }
+    DoRead();
 }
 
 void HttpDownloader::EndBody(bool complete) {
@@ -498,7 +523,7 @@ bool HttpDownloader::OfferBody() {
 // none yet (or the last receive left it empty), -1 when the exchange ended
 // on a failure, reported as a failed asynchronous receive would be.
 int HttpDownloader::ReceiveNow() {
-    if (closed_ || reading_ || !lastReceiveFull_ || !io_->socket.is_open()) return 0;
+    if (closed_ || reading_ || bodyHeld_ || !lastReceiveFull_ || !io_->socket.is_open()) return 0;
     boost::system::error_code error;
     if (!io_->socket.non_blocking()) {
         // Without it the receive could wait; the asynchronous one takes over.
@@ -521,41 +546,40 @@ int HttpDownloader::ReceiveNow() {
 }
 
 int HttpDownloader::DataStep() {
+    const std::string_view input = StepInput();
+    if (static_cast<int64_t>(input.size()) > kMaxPendingSize) {
+        return Refuse(texts_->invalidDataLength, static_cast<int>(input.size()), static_cast<int>(kMaxPendingSize));
+    }
+    const int result = response_.headersComplete ? BodyStep(input) : HeaderStep(input);
+    Consume(result);
+    return result;
+}
+
+// The bytes a step reads: the received ones, or, when a unit (a head, a
+// size line) waits in the pending buffer, those with the received ones
+// appended.
+std::string_view HttpDownloader::StepInput() {
     const char* received = io_->buffer.data() + receivedOffset_;
-    const bool usePending = PendingSize() > 0;
-    if (usePending) {
-        AppendPending(received, receivedCount_);
+    if (PendingSize() == 0) return std::string_view(received, receivedCount_);
+    AppendPending(received, receivedCount_);
+    receivedCount_ = 0;
+    return std::string_view(pending_.data() + pendingOffset_, PendingSize());
+}
+
+// Drops what a step consumed from the bytes it read; received bytes of a
+// unit that is not whole yet wait in the pending buffer.
+void HttpDownloader::Consume(int result) {
+    const bool fromPending = PendingSize() > 0;
+    if (result == 0 && !fromPending) {
+        AppendPending(io_->buffer.data() + receivedOffset_, receivedCount_);
         receivedCount_ = 0;
-    }
-    const char* data = usePending ? pending_.data() + pendingOffset_ : received;
-    const size_t size = usePending ? PendingSize() : receivedCount_;
-    if (static_cast<int64_t>(size) > kMaxPendingSize) {
-        Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidDataLength, tag_.c_str(), static_cast<int>(size),
-                static_cast<int>(kMaxPendingSize), response_.remoteAddress.c_str(), channel_.c_str());
-        response_.refused = true;
-        return -1;
-    }
-    int result = 0;
-    if (!response_.headersComplete) {
-        result = size < 2 ? 0 : HeaderStep(data, size);
-    } else {
-        // The owner hears of new body bytes, not of the lines that frame them.
-        const int64_t bodyBytes = response_.bodyBytes;
-        result = BodyStep(data, size);
-        const bool bodyGrew = response_.bodyBytes > bodyBytes;
-        if (bodyGrew && (response_.contentEncoding.empty() || ownerDecodes_)) bodyOffered_ = false;
-    }
-    if (result == 0 && !usePending) {
-        AppendPending(received, receivedCount_);
-        receivedCount_ = 0;
-    } else if (result > 0 && usePending) {
+    } else if (result > 0 && fromPending) {
         pendingOffset_ += static_cast<size_t>(result);
         if (pendingOffset_ == pending_.size()) ClearPending();
     } else if (result > 0) {
         receivedOffset_ += static_cast<size_t>(result);
         receivedCount_ -= static_cast<size_t>(result);
     }
-    return result;
 }
 
 // Bytes read stay where they are, before pendingOffset_, until they are at
@@ -575,17 +599,13 @@ void HttpDownloader::ClearPending() {
     pendingOffset_ = 0;
 }
 
-int HttpDownloader::HeaderStep(const char* data, size_t size) {
-    if (size < 4) return 0;
+int HttpDownloader::HeaderStep(std::string_view input) {
+    if (input.size() < 4) return 0;
     HttpHead parsed;
     size_t end = 0;
-    const HttpHead::Status status = parsed.Take(std::string_view(data, size), static_cast<size_t>(kMaxHeaderSize), end);
+    const HttpHead::Status status = parsed.Take(input, static_cast<size_t>(kMaxHeaderSize), end);
     if (status == HttpHead::Status::kTooLong) {
-        Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidHeaderLength, tag_.c_str(),
-                static_cast<int>(size), static_cast<int>(kMaxHeaderSize), response_.remoteAddress.c_str(),
-                channel_.c_str());
-        response_.refused = true;
-        return -1;
+        return Refuse(texts_->invalidHeaderLength, static_cast<int>(input.size()), static_cast<int>(kMaxHeaderSize));
     }
     if (status == HttpHead::Status::kIncomplete) return 0;
     response_.headersComplete = true;
@@ -593,9 +613,9 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
     if (status == HttpHead::Status::kNoLine) {
         Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidQuery, tag_.c_str(), 0,
                 response_.remoteAddress.c_str(), channel_.c_str());
-        return -1;
+        return kFailed;
     }
-    if (!ParseHeaderBlock(parsed, std::string_view(data, parsed.linesSize))) return -1;
+    if (ReadHead(parsed, input.substr(0, parsed.linesSize)) == kFailed) return kFailed;
     if (!response_.chunked && response_.contentLength == 0) response_.bodyComplete = true;
     // One allocation for an announced body instead of repeated growth.
     if (!response_.chunked && response_.contentLength > 0) {
@@ -604,36 +624,15 @@ int HttpDownloader::HeaderStep(const char* data, size_t size) {
     return static_cast<int>(end);
 }
 
-bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view block) {
-    const std::vector<std::string>& parts = parsed.start;
-    if (parts.size() < 2) {
-        Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidFirstLine, tag_.c_str(),
-                static_cast<int>(parts.size()), response_.remoteAddress.c_str(), channel_.c_str());
-        return false;
-    }
-    response_.responseVersion = parts[0];
-    int64_t code = 0;
-    if (!common::ParseDecimal64(parts[1], code) || code > 999) {
-        Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidStatusCode, tag_.c_str(), parts[1].c_str(),
-                response_.remoteAddress.c_str(), channel_.c_str());
-        return false;
-    }
-    response_.responseCode = static_cast<int32_t>(code);
-    response_.responseDetails = parts.size() > 2 ? parts[2] : std::string();
-    response_.contentLength = -1;
-    std::string transferCodings;  // the codings every Transfer-Encoding field lists, joined
+int HttpDownloader::ReadHead(const HttpHead& parsed, std::string_view block) {
+    if (ReadStatusLine(parsed.start) == kFailed) return kFailed;
+    std::string transferCodings;  // every Transfer-Encoding field's list, joined
     for (const auto& [name, value] : parsed.fields) {
         response_.responseHeaders[name] = value;
         if (name == "content-length") {
-            if (!ReadContentLength(value)) return false;
+            if (ReadContentLength(value) == kFailed) return kFailed;
         } else if (name == "transfer-encoding") {
-            // Empty elements of the list are no codings (RFC 9110 section 5.6.1).
-            common::ForEachSplit(value, ",", [&transferCodings](std::string_view coding) {
-                coding = common::TrimmedView(coding);
-                if (coding.empty()) return;
-                if (!transferCodings.empty()) transferCodings += ", ";
-                transferCodings.append(coding);
-            });
+            transferCodings += "," + value;
         } else if (name == "content-encoding") {
             response_.contentEncoding = common::ToLower(value);
             if (response_.contentEncoding != "gzip" && response_.contentEncoding != "deflate")
@@ -645,138 +644,136 @@ bool HttpDownloader::ParseHeaderBlock(const HttpHead& parsed, std::string_view b
     if (method_ == "HEAD") {
         // A HEAD answer has no body, whatever its headers announce.
         response_.contentLength = 0;
-    } else if (!transferCodings.empty() && !ReadTransferCodings(transferCodings)) {
-        return false;
+    } else if (ReadTransferCodings(transferCodings) == kFailed) {
+        return kFailed;
     }
     if (verbose_) {
         Scope()(common::LogSite(texts_->dumpLevel), texts_->responseHeaders, tag_.c_str(),
                 response_.remoteAddress.c_str(), channel_.c_str(), std::string(block).c_str());
     }
-    return true;
+    return 0;
+}
+
+int HttpDownloader::ReadStatusLine(const std::vector<std::string>& parts) {
+    if (parts.size() < 2) {
+        Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidFirstLine, tag_.c_str(),
+                static_cast<int>(parts.size()), response_.remoteAddress.c_str(), channel_.c_str());
+        return kFailed;
+    }
+    response_.responseVersion = parts[0];
+    int64_t code = 0;
+    if (!common::ParseDecimal64(parts[1], code) || code > 999) {
+        Scope()(common::LogSite(texts_->statusLineLevel), texts_->invalidStatusCode, tag_.c_str(), parts[1].c_str(),
+                response_.remoteAddress.c_str(), channel_.c_str());
+        return kFailed;
+    }
+    response_.responseCode = static_cast<int32_t>(code);
+    response_.responseDetails = parts.size() > 2 ? parts[2] : std::string();
+    response_.contentLength = -1;
+    return 0;
 }
 
 // A length that is no plain number, or copies that disagree, could cut or
 // stretch the body: either refuses the answer, as RFC 9112 section 6.3 asks.
-bool HttpDownloader::ReadContentLength(const std::string& value) {
+int HttpDownloader::ReadContentLength(const std::string& value) {
     int64_t length = 0;
-    if (!common::ParseDecimal64(value, length)) {
-        Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidContentLength, tag_.c_str(), value.c_str(),
-                response_.remoteAddress.c_str(), channel_.c_str());
-        response_.refused = true;
-        return false;
-    }
+    if (!common::ParseDecimal64(value, length)) return Refuse(texts_->invalidContentLength, value.c_str());
     if (response_.contentLength >= 0 && length != response_.contentLength) {
-        Scope()(common::LogSite(texts_->refusedLevel), texts_->conflictingContentLength, tag_.c_str(),
-                static_cast<long>(response_.contentLength), value.c_str(), response_.remoteAddress.c_str(),
-                channel_.c_str());
-        response_.refused = true;
-        return false;
+        return Refuse(texts_->conflictingContentLength, static_cast<long>(response_.contentLength), value.c_str());
     }
     response_.contentLength = length;
-    return true;
+    return 0;
 }
 
 // Chunked is the one transfer coding read here, and only alone: a body in
 // any other would be taken as it came, coded (RFC 9112 section 6.1), so such
-// an answer is refused. Chunked framing overrides a Content-Length (section
-// 6.3): the length is dropped, and, as after any chunked answer, the
-// connection is not kept.
-bool HttpDownloader::ReadTransferCodings(const std::string& codings) {
-    if (common::CompareString(codings, "chunked", true) != 0) {
-        Scope()(common::LogSite(texts_->refusedLevel), texts_->unsupportedTransferCoding, tag_.c_str(),
-                HttpChunkHead::Shown(codings).c_str(), response_.remoteAddress.c_str(), channel_.c_str());
-        response_.refused = true;
-        return false;
+// an answer is refused. "identity" codes nothing (older servers name it for
+// a body sent as it is) and is passed over wherever it stands. Any transfer
+// coding named overrides a Content-Length (section 6.3), which is dropped:
+// a body without chunked framing then ends with the connection, as curl
+// reads it. No connection is kept after such an answer.
+int HttpDownloader::ReadTransferCodings(const std::string& codings) {
+    std::string listed;  // for the log line
+    std::string coded;   // the codings that are not identity
+    common::ForEachSplit(codings, ",", [&listed, &coded](std::string_view coding) {
+        // Empty elements of the list are no codings (RFC 9110 section 5.6.1).
+        coding = common::TrimmedView(coding);
+        if (coding.empty()) return;
+        listed += (listed.empty() ? "" : ", ") + std::string(coding);
+        if (common::CompareString(std::string(coding), "identity", true) == 0) return;
+        coded += (coded.empty() ? "" : ", ") + std::string(coding);
+    });
+    if (listed.empty()) return 0;
+    if (!coded.empty() && common::CompareString(coded, "chunked", true) != 0) {
+        return Refuse(texts_->unsupportedTransferCoding, HttpChunkHead::Shown(listed).c_str());
     }
-    response_.chunked = true;
+    response_.chunked = !coded.empty();
     response_.contentLength = -1;
     response_.responseHeaders.erase("content-length");
-    return true;
+    return 0;
 }
 
-int HttpDownloader::BodyStep(const char* data, size_t size) {
-    if (response_.chunked) return ChunkStep(data, size);
+int HttpDownloader::BodyStep(std::string_view input) {
+    if (response_.chunked) return ChunkStep(input);
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
     if (response_.contentLength < 0) {
-        if (bodySize + static_cast<int64_t>(size) > kMaxBodySize) {
-            Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeEofContent, tag_.c_str(),
-                    static_cast<int>(bodySize + size), static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(),
-                    channel_.c_str());
-            response_.refused = true;
-            return -1;
+        if (bodySize + static_cast<int64_t>(input.size()) > kMaxBodySize) {
+            return Refuse(texts_->tooLargeEofContent, static_cast<int>(bodySize + input.size()),
+                          static_cast<int>(kMaxBodySize));
         }
-        response_.responseBody.append(data, size);
-        response_.bodyBytes += static_cast<int64_t>(size);
-        return static_cast<int>(size);
+        TakeBody(input);
+        return static_cast<int>(input.size());
     }
-    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), response_.contentLength - response_.bodyBytes);
+    const int64_t take =
+        std::min<int64_t>(static_cast<int64_t>(input.size()), response_.contentLength - response_.bodyBytes);
     if (bodySize + take > kMaxBodySize) {
-        Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeContent, tag_.c_str(),
-                static_cast<long>(response_.contentLength), static_cast<int>(kMaxBodySize),
-                response_.remoteAddress.c_str(), channel_.c_str());
-        response_.refused = true;
-        return -1;
+        return Refuse(texts_->tooLargeContent, static_cast<long>(response_.contentLength),
+                      static_cast<int>(kMaxBodySize));
     }
-    response_.responseBody.append(data, static_cast<size_t>(take));
-    response_.bodyBytes += take;
+    TakeBody(input.substr(0, static_cast<size_t>(take)));
     if (response_.bodyBytes >= response_.contentLength) response_.bodyComplete = true;
     return static_cast<int>(take);
 }
 
-// A chunk's data is taken as it arrives, straight from where it was
-// received, like a sized body's: only a size line or a line end cut by a
-// receive waits for more bytes.
-int HttpDownloader::ChunkStep(const char* data, size_t size) {
-    switch (chunkPart_) {
-        case ChunkPart::kSizeLine: return ChunkSizeStep(std::string_view(data, size));
-        case ChunkPart::kData: break;
-        case ChunkPart::kDataEnd: {
-            const int lineEnd = HttpChunkHead::DataEnd(std::string_view(data, size));
-            if (lineEnd < 0) return FailChunk(chunkLine_);
-            if (lineEnd > 0) chunkPart_ = ChunkPart::kSizeLine;
-            return lineEnd;
-        }
-    }
-    const int64_t take = std::min<int64_t>(static_cast<int64_t>(size), chunkLeft_);
-    response_.responseBody.append(data, static_cast<size_t>(take));
-    response_.bodyBytes += take;
-    chunkLeft_ -= take;
-    if (chunkLeft_ == 0) chunkPart_ = ChunkPart::kDataEnd;
-    return static_cast<int>(take);
-}
-
-int HttpDownloader::ChunkSizeStep(std::string_view received) {
+// The owner hears of a chunked body a chunk at a time: once a chunk's data
+// and the line end after it are in, and once for the last chunk. The data
+// is taken as it arrives all the same, straight from where it was received.
+int HttpDownloader::ChunkStep(std::string_view input) {
     const int64_t bodySize = static_cast<int64_t>(response_.responseBody.size());
-    HttpChunkHead chunk;
-    switch (chunk.Take(received, kMaxBodySize - bodySize)) {
-        case HttpChunkHead::Status::kIncomplete: return 0;
-        case HttpChunkHead::Status::kInvalid: return FailChunk(chunk.line.empty() ? received : chunk.line);
-        case HttpChunkHead::Status::kTooLarge:
-            // Refused before waiting for the data, so an absurd size fails at once.
-            Scope()(common::LogSite(texts_->refusedLevel), texts_->tooLargeChunkedContent, tag_.c_str(),
-                    static_cast<int>(std::min<int64_t>(bodySize + chunk.size, INT32_MAX)),
-                    static_cast<int>(kMaxBodySize), response_.remoteAddress.c_str(), channel_.c_str());
-            response_.refused = true;
-            return -1;
-        case HttpChunkHead::Status::kRead: break;
+    const HttpChunkedReader::Step step = chunks_.Read(input, kMaxBodySize - bodySize);
+    if (step.status == HttpChunkedReader::Status::kInvalid) {
+        return Refuse(texts_->invalidChunk, chunks_.ShownLine().c_str());
     }
-    if (chunk.size == 0) {
-        // The trailer section is not read: the connection is not kept after
-        // a chunked answer.
-        response_.bodyComplete = true;
-    } else {
-        chunkPart_ = ChunkPart::kData;
-        chunkLeft_ = chunk.size;
-        chunkLine_ = HttpChunkHead::Shown(chunk.line);
+    if (step.status == HttpChunkedReader::Status::kTooLarge) {
+        return Refuse(texts_->tooLargeChunkedContent,
+                      static_cast<int>(std::min<int64_t>(bodySize + chunks_.AnnouncedSize(), INT32_MAX)),
+                      static_cast<int>(kMaxBodySize));
     }
-    return static_cast<int>(chunk.lineLength);
+    AppendBody(step.data);
+    if (step.chunkEnded) {
+        OfferLater();
+        chunkEnded_ = true;
+    }
+    // The trailer section is not read: the connection is not kept after a
+    // chunked answer.
+    if (chunks_.Done()) response_.bodyComplete = true;
+    return static_cast<int>(step.consumed);
 }
 
-int HttpDownloader::FailChunk(std::string_view line) {
-    Scope()(common::LogSite(texts_->refusedLevel), texts_->invalidChunk, tag_.c_str(),
-            HttpChunkHead::Shown(line).c_str(), response_.remoteAddress.c_str(), channel_.c_str());
-    response_.refused = true;
-    return -1;
+void HttpDownloader::AppendBody(std::string_view data) {
+    response_.responseBody.append(data);
+    response_.bodyBytes += static_cast<int64_t>(data.size());
+}
+
+void HttpDownloader::TakeBody(std::string_view data) {
+    AppendBody(data);
+    if (!data.empty()) OfferLater();
+}
+
+// The owner hears of the body at the end of the turn; of a compressed one
+// only when it decodes the body itself.
+void HttpDownloader::OfferLater() {
+    if (response_.contentEncoding.empty() || ownerDecodes_) bodyOffered_ = false;
 }
 
 void HttpDownloader::Finish() {
@@ -791,12 +788,53 @@ void HttpDownloader::Finish() {
         Start(target, true);
         return;
     }
-    if (!ownerDecodes_) {
-        if (!response_.contentEncoding.empty() && !response_.responseBody.empty()) Decompress();
-        LogResult("");
+    if (!ownerDecodes_ && !response_.contentEncoding.empty() && !response_.responseBody.empty()) {
+        inflater_ = std::make_unique<BodyInflater>(static_cast<size_t>(kMaxBodySize));
+        InflateStep();
+        return;
     }
+    Complete();
+}
+
+void HttpDownloader::Complete() {
+    if (!ownerDecodes_) LogResult("");
     Release();
     if (listener_) listener_->OnHttpComplete(this);
+}
+
+// A body inflates a bounded step a turn of the engine, so that a few
+// kilobytes that inflate to megabytes hold the engine thread no longer than
+// any other answer's bytes. A body that does not inflate, or inflates past
+// the limit, is no usable answer: the owner must not take the compressed
+// bytes for the content, which stay as they came.
+void HttpDownloader::InflateStep() {
+    std::string_view rest = std::string_view(response_.responseBody).substr(inflatedFrom_);
+    const bool inflating = inflater_->Inflate(rest, inflated_, kInflateStep);
+    inflatedFrom_ = response_.responseBody.size() - rest.size();
+    if (inflating && (!rest.empty() || inflater_->HoldsOutput())) {
+        auto self = shared_from_this();
+        const uint32_t generation = io_->generation;
+        foundation::post(io_->context, [self, generation] {
+            if (self->closed_ || generation != self->io_->generation) return;
+            self->InflateStep();
+        });
+        return;
+    }
+    if (inflating && inflater_->Finish()) {
+        response_.responseBody.swap(inflated_);
+    } else {
+        LogInflateFailure(inflater_->Error(), static_cast<uint64_t>(response_.responseBody.size()));
+        response_.succeeded = false;
+        response_.refused = true;
+    }
+    DropInflation();
+    Complete();
+}
+
+void HttpDownloader::DropInflation() {
+    inflater_.reset();
+    std::string().swap(inflated_);
+    inflatedFrom_ = 0;
 }
 
 void HttpDownloader::Release() {
@@ -852,21 +890,6 @@ bool HttpDownloader::RetryOnFreshConnection() {
     return true;
 }
 
-void HttpDownloader::Decompress() {
-    std::string inflated;
-    const int result = Compression::GzipDecompress(response_.responseBody.data(), response_.responseBody.size(),
-                                                   inflated, static_cast<size_t>(kMaxBodySize));
-    if (result == 0) {
-        response_.responseBody.swap(inflated);
-        return;
-    }
-    LogInflateFailure(result, static_cast<uint64_t>(response_.responseBody.size()));
-    // A body that does not inflate, or inflates past the limit, is no usable
-    // answer: the owner must not take the compressed bytes for the content.
-    response_.succeeded = false;
-    response_.refused = true;
-}
-
 void HttpDownloader::LogInflateFailure(int result, uint64_t compressedSize) const {
     Scope()(common::LogSite(texts_->refusedLevel), texts_->decompressFailed, tag_.c_str(), channel_.c_str(), result,
             response_.contentEncoding.c_str(), static_cast<unsigned long>(compressedSize),
@@ -914,6 +937,7 @@ void HttpDownloader::Stop() {
     closed_ = true;
     keepConnection_ = false;
     reading_ = false;
+    DropInflation();
     io_->resolver.cancel();
     if (io_->socket.is_open()) {
         boost::system::error_code ignored;

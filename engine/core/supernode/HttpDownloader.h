@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/common/LogScope.h"
 #include "engine/core/supernode/Compression.h"
+#include "engine/core/supernode/HttpChunkedReader.h"
 #include "engine/core/supernode/HttpDownloaderListener.h"
 #include "engine/core/supernode/HttpDownloaderTexts.h"
 
@@ -17,12 +19,14 @@ class io_context;
 namespace core::supernode {
 
 struct HttpHead;
+class BodyInflater;
 
 // One HTTP/1.1 request, on a fresh connection closed after the response, or
 // with keepAlive on a connection a previous request of this downloader to
 // the same server left open (a kept connection the server has closed in the
 // meantime is replaced by a fresh one, once). Follows 302/303 by itself, reads sized, chunked and
-// until-close bodies, inflates gzip and deflate. There is no TLS: an https
+// until-close bodies, inflates gzip and deflate (a bounded step a turn of
+// the engine, once the body is in). There is no TLS: an https
 // URL fails at once rather than go out as plain HTTP. It has no time-out: the owner
 // runs a timer and calls LogResult("timeout") and Stop() when it expires.
 // Must be owned through a shared pointer before Start; pending operations
@@ -44,6 +48,8 @@ public:
     // Receives made in one turn of the engine while the socket holds more
     // (up to a megabyte per turn, so other work of the engine still runs).
     static constexpr int kReceivesPerTurn = 8;
+    // Inflated bytes one turn of the engine makes of a compressed body.
+    static constexpr size_t kInflateStep = 262144;
 
     HttpDownloader(boost::asio::io_context& ioService, HttpDownloaderListener* listener);
     virtual ~HttpDownloader();
@@ -80,6 +86,12 @@ public:
     // is the whole body (a compressed stream that has ended); otherwise the
     // answer is refused and the download fails.
     void EndBody(bool complete);
+    // For an owner that decodes the body, from its OnHttpData: no more of
+    // the answer is read until ResumeBody, while the owner works through
+    // what it has in steps of its own. An EndBody given meanwhile ends the
+    // exchange at ResumeBody.
+    void HoldBody() { bodyHeld_ = true; }
+    void ResumeBody();
     // Writes the line of a body that did not inflate (result: the inflater's
     // error), in this download's texts; for an owner that decodes the body.
     void LogInflateFailure(int result, uint64_t compressedSize) const;
@@ -221,21 +233,35 @@ private:
     bool ConsumeReceived();
     bool OfferBody();
     int ReceiveNow();
+    // The steps that read the answer return the bytes they consumed (0:
+    // wait for more), or kFailed; the readers of the head, 0 or kFailed.
+    static constexpr int kFailed = -1;
     int DataStep();
+    std::string_view StepInput();
+    void Consume(int result);
     size_t PendingSize() const { return pending_.size() - pendingOffset_; }
     void AppendPending(const char* data, size_t size);
     void ClearPending();
-    int HeaderStep(const char* data, size_t size);
-    bool ParseHeaderBlock(const HttpHead& parsed, std::string_view block);
-    bool ReadContentLength(const std::string& value);
-    bool ReadTransferCodings(const std::string& codings);
-    int BodyStep(const char* data, size_t size);
-    int ChunkStep(const char* data, size_t size);
-    int ChunkSizeStep(std::string_view received);
-    int FailChunk(std::string_view line);
+    int HeaderStep(std::string_view input);
+    int ReadHead(const HttpHead& parsed, std::string_view block);
+    int ReadStatusLine(const std::vector<std::string>& parts);
+    int ReadContentLength(const std::string& value);
+    int ReadTransferCodings(const std::string& codings);
+    int BodyStep(std::string_view input);
+    int ChunkStep(std::string_view input);
+    void AppendBody(std::string_view data);
+    void TakeBody(std::string_view data);
+    void OfferLater();
+    // The one way an answer is refused for what it is: logs text (after the
+    // tag, args, then the server and the channel), marks the answer refused
+    // and returns kFailed.
+    template <typename... Args>
+    int Refuse(const char* text, Args... args);
     bool TakeOwnerEnd();
     void Finish();
-    void Decompress();
+    void Complete();
+    void InflateStep();
+    void DropInflation();
     common::LogScope Scope() const { return common::LogScope(texts_->scope); }
     std::string DataCounts() const;
     void UpdateTransferFigures();
@@ -257,12 +283,14 @@ private:
     bool bodyOffered_ = true;
     enum class OwnerEnd { kNone, kComplete, kRefused };
     OwnerEnd ownerEnd_ = OwnerEnd::kNone;  // what the owner said of the body (EndBody)
-    // Where a chunked body stands: at a size line, in a chunk's data (with
-    // chunkLeft_ bytes of it to come), or at the line end after the data.
-    enum class ChunkPart { kSizeLine, kData, kDataEnd };
-    ChunkPart chunkPart_ = ChunkPart::kSizeLine;
-    int64_t chunkLeft_ = 0;
-    std::string chunkLine_;  // the current chunk's size line, as a log line shows it
+    bool bodyHeld_ = false;                // HoldBody: no receive until ResumeBody
+    bool chunkEnded_ = false;              // the last step ended a chunk: the owner hears of it now
+    // A compressed body on its way through the inflater: the bytes of
+    // responseBody before inflatedFrom_ are inflated into inflated_.
+    std::unique_ptr<BodyInflater> inflater_;
+    std::string inflated_;
+    size_t inflatedFrom_ = 0;
+    HttpChunkedReader chunks_;  // where a chunked body stands
     // Internal time points, engine microseconds.
     int64_t startTime_ = 0;
     int64_t resolvedTime_ = 0;

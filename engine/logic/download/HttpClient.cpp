@@ -4,6 +4,8 @@
 #include "engine/core/supernode/BodyInflater.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/core/supernode/HttpDownloaderTexts.h"
+#include "platform/foundation/Asio.h"
+#include "platform/foundation/Post.h"
 
 namespace logic::download {
 
@@ -58,7 +60,8 @@ const core::supernode::HttpDownloaderTexts kClientTexts = {
 }  // namespace
 
 HttpClient::HttpClient(boost::asio::io_context& ioService, HttpClientListener* listener)
-    : listener_(listener),
+    : io_(ioService),
+      listener_(listener),
       downloader_(
           std::make_shared<HttpDownloader>(ioService, static_cast<core::supernode::HttpDownloaderListener*>(this))) {
     downloader_->SetLogTexts(kClientTexts);
@@ -78,19 +81,16 @@ void HttpClient::SetRequestHeader(const std::string& name, const std::string& va
 }
 
 void HttpClient::Start(const std::string& url) {
-    inflater_.reset();
-    inflated_.clear();
+    ResetInflating();
     inflatingRedirect_ = 0;
-    inflateFailed_ = false;
+    answerEnded_ = false;
     completed_ = false;
-    delivered_ = false;
-    deliveredLength_ = 0;
-    stopped_ = false;
     downloader_->Start(url, false);
 }
 
 void HttpClient::Stop() {
-    stopped_ = true;
+    ++generation_;
+    stepPosted_ = false;
     downloader_->Stop();
 }
 
@@ -101,16 +101,15 @@ int32_t HttpClient::Status() const { return downloader_->GetResponse().responseC
 const std::string& HttpClient::ReasonPhrase() const { return downloader_->GetResponse().responseDetails; }
 
 int64_t HttpClient::ContentLength() const {
-    return delivered_ ? deliveredLength_ : downloader_->GetResponse().contentLength;
+    if (!Inflates()) return downloader_->GetResponse().contentLength;
+    return completed_ ? inflatedBytes_ : -1;
 }
 
 const std::map<std::string, std::string>& HttpClient::Headers() const {
     return downloader_->GetResponse().responseHeaders;
 }
 
-const std::string& HttpClient::Body() const {
-    return Compressed() ? inflated_ : downloader_->GetResponse().responseBody;
-}
+const std::string& HttpClient::Body() const { return Inflates() ? inflated_ : downloader_->GetResponse().responseBody; }
 
 void HttpClient::EmptyBody() {
     inflated_.clear();
@@ -127,74 +126,139 @@ const std::string& HttpClient::Scheme() const { return downloader_->GetTarget().
 
 bool HttpClient::Refused() const { return inflateFailed_ || downloader_->GetResponse().refused; }
 
-bool HttpClient::Compressed() const { return !downloader_->GetResponse().contentEncoding.empty(); }
+bool HttpClient::Inflates() const { return !downloader_->GetResponse().contentEncoding.empty(); }
 
 int32_t HttpClient::OnHttpData(HttpDownloader*) {
-    if (!Compressed()) {
+    if (!Inflates()) {
         if (!listener_) return 0;
         const auto self = shared_from_this();  // the owner may drop this client
         return listener_->OnHttpData(this);
     }
-    Inflate();
+    TakeCompressed();
+    if (!stepPosted_ && !inflateFailed_) {
+        downloader_->HoldBody();
+        PostInflateStep();
+    }
     return 0;
 }
 
 // Takes the compressed bytes the downloader holds. The bytes of a redirect
-// answer start a body of their own. The answer's framing ends the body, and
-// the inflater says whether it ended whole: a gzip body may hold several
-// members. A body that fails to inflate ends the answer at once, so a server
-// that streams for ever cannot hold the request: past the inflater's
-// bounds, or at the first byte that is neither a member nor its end.
-void HttpClient::Inflate() {
-    const HttpDownloader::Response& response = downloader_->GetResponse();
-    const int32_t redirects = downloader_->GetTarget().redirectCount;
-    if (redirects != inflatingRedirect_) {
-        inflater_.reset();
-        inflated_.clear();
-        inflateFailed_ = false;
-        inflatingRedirect_ = redirects;
+// answer start a body of their own.
+void HttpClient::TakeCompressed() {
+    if (downloader_->GetTarget().redirectCount != inflatingRedirect_) ResetInflating();
+    if (!inflateFailed_) {
+        if (compressedAt_ == compressed_.size()) {
+            compressed_.clear();
+            compressedAt_ = 0;
+        }
+        compressed_ += downloader_->GetResponse().responseBody;
     }
-    if (response.responseBody.empty() || inflateFailed_) {
-        downloader_->DiscardBody();
+    downloader_->DiscardBody();
+}
+
+void HttpClient::ResetInflating() {
+    ++generation_;
+    stepPosted_ = false;
+    inflatingRedirect_ = downloader_->GetTarget().redirectCount;
+    inflater_.reset();
+    std::string().swap(compressed_);
+    compressedAt_ = 0;
+    inflated_.clear();
+    inflatedBytes_ = 0;
+    inflateFailed_ = false;
+}
+
+// One bounded step a turn of the engine, after the downloader's: the owner
+// gets what it inflated to, and the answer is read on (or ended) only once
+// the compressed bytes taken are used up, so a few kilobytes that inflate
+// to megabytes hold the engine thread no longer than a step each turn. The answer's framing ends the body and the
+// inflater says whether it ended whole: a gzip body may hold several
+// members. A body that fails to inflate ends the answer at once, so a
+// server that streams for ever cannot hold the request: past the
+// inflater's bounds, or at the first byte that is neither a member nor its
+// end.
+void HttpClient::InflateStep() {
+    const auto self = shared_from_this();  // the owner may drop this client
+    stepPosted_ = false;
+    // The answer was a redirect, followed meanwhile: its body is no one's.
+    if (downloader_->GetTarget().redirectCount != inflatingRedirect_) {
+        ResetInflating();
         return;
     }
     if (!inflater_) inflater_ = std::make_unique<BodyInflater>(static_cast<size_t>(HttpDownloader::kMaxBodySize));
-    const bool inflated = inflater_->Feed(response.responseBody.data(), response.responseBody.size(), inflated_);
-    downloader_->DiscardBody();
-    if (!inflated) {
+    std::string_view rest = std::string_view(compressed_).substr(compressedAt_);
+    const size_t held = inflated_.size();
+    const bool inflating = inflater_->Inflate(rest, inflated_, HttpDownloader::kInflateStep);
+    compressedAt_ = compressed_.size() - rest.size();
+    inflatedBytes_ += static_cast<int64_t>(inflated_.size() - held);
+    if (!inflating) {
         FailInflating(inflater_->Error());
-        downloader_->EndBody(false);
+        EndFailedAnswer();
+        return;
+    }
+    if (inflated_.size() > held && listener_) {
+        const uint32_t generation = generation_;
+        listener_->OnHttpData(this);
+        if (generation != generation_) return;  // the owner ended the request
+    }
+    if (InflatingMore()) {
+        PostInflateStep();
+    } else if (answerEnded_) {
+        Complete();
+    } else {
+        downloader_->ResumeBody();
     }
 }
 
-bool HttpClient::FinishInflating() {
-    if (!Compressed()) return true;
-    Inflate();
+bool HttpClient::InflatingMore() const {
+    return compressedAt_ < compressed_.size() || (inflater_ && inflater_->HoldsOutput());
+}
+
+void HttpClient::PostInflateStep() {
+    stepPosted_ = true;
+    foundation::post(io_, [weak = weak_from_this(), generation = generation_] {
+        const auto self = weak.lock();
+        if (self && generation == self->generation_) self->InflateStep();
+    });
+}
+
+// The downloader ends the answer as refused, and completes the request
+// (through OnHttpComplete) when it is done with it.
+void HttpClient::EndFailedAnswer() {
+    if (answerEnded_) {
+        Complete();
+        return;
+    }
+    downloader_->EndBody(false);
+    downloader_->ResumeBody();
+}
+
+bool HttpClient::InflatedWhole() {
+    if (!Inflates()) return true;
     if (inflateFailed_) return false;
     if (!inflater_ || inflater_->Finish()) return true;
     FailInflating(inflater_->Error());
     return false;
 }
 
-// Nothing of a body that does not inflate whole is handed on: the owner
-// must not store part of it, nor the compressed bytes, as the content.
 void HttpClient::FailInflating(int result) {
     downloader_->LogInflateFailure(result, static_cast<uint64_t>(downloader_->GetResponse().bodyBytes));
     inflateFailed_ = true;
-    inflated_.clear();
-    inflated_.shrink_to_fit();
+    std::string().swap(compressed_);
+    compressedAt_ = 0;
+    std::string().swap(inflated_);
 }
 
 void HttpClient::OnHttpComplete(HttpDownloader*) {
+    if (downloader_->GetTarget().redirectCount != inflatingRedirect_) ResetInflating();
+    answerEnded_ = true;
+    // A step under way completes the request once the body is inflated.
+    if (!stepPosted_) Complete();
+}
+
+void HttpClient::Complete() {
     const auto self = shared_from_this();  // the owner may drop this client
-    completed_ = downloader_->GetResponse().succeeded && FinishInflating();
-    if (completed_ && !inflated_.empty()) {
-        // A compressed body reaches the owner once, whole, as plain bytes do.
-        delivered_ = true;
-        deliveredLength_ = static_cast<int64_t>(inflated_.size());
-        if (listener_) listener_->OnHttpData(this);
-        if (stopped_) return;  // the owner ended the request and wrote its result
-    }
+    completed_ = downloader_->GetResponse().succeeded && InflatedWhole();
     LogResult(completed_ ? "" : "FAILED");
     Stop();
     if (listener_) listener_->OnHttpComplete(this);

@@ -23,7 +23,7 @@ class HttpClient;
 class HttpClientListener {
 public:
     // Body bytes wait in the client's body (Body()); the owner takes them and
-    // empties it. A compressed body comes once, inflated, when it is whole.
+    // empties it. A compressed body comes inflated, part by part.
     virtual int32_t OnHttpData(HttpClient* client) { return 0; }
     // The request ended, whether or not it succeeded; not after Stop().
     virtual void OnHttpComplete(HttpClient* client) = 0;
@@ -34,11 +34,13 @@ protected:
 
 // One request of an offline download on the engine's downloader: its log
 // lines name no channel, it asks for gzip and deflate and inflates them
-// itself. An inflated body is held whole until the answer's framing ends it
-// and it inflated whole, so a corrupt one is refused before the owner
-// stores any of it; it may grow to the downloader's body bound, and a
-// compressed body that would inflate past that, or that does not inflate,
-// ends the request as failed at once.
+// itself, a bounded step a turn of the engine (the downloader reads no
+// more of the answer meanwhile), each step's output handed to the owner as
+// it comes. A compressed body may inflate to the downloader's body bound;
+// one that would inflate past that, or that does not inflate, ends the
+// request as failed at once. A compressed answer that does not end whole
+// (Completed() false) leaves its parts worthless: the owner drops what it
+// stored of them.
 // Engine thread only; held by a shared pointer.
 class HttpClient final : public std::enable_shared_from_this<HttpClient>,
                          private core::supernode::HttpDownloaderListener {
@@ -62,8 +64,9 @@ public:
 
     int32_t Status() const;  // -1 until the status line is read
     const std::string& ReasonPhrase() const;
-    // The length of the body as delivered: the inflated length of a
-    // compressed body, else the "Content-Length" (-1 when none).
+    // The length of the body as delivered: the "Content-Length" (-1 when
+    // none), or for a compressed body its inflated length once it is whole
+    // (-1 until then).
     int64_t ContentLength() const;
     const std::map<std::string, std::string>& Headers() const;  // names lower-cased
     const std::string& Body() const;
@@ -76,6 +79,8 @@ public:
     const std::string& Scheme() const;
     // The whole answer arrived (and inflated, when compressed).
     bool Completed() const { return completed_; }
+    // The answer is compressed: its content comes inflated.
+    bool Inflates() const;
     // The answer was refused for what it is (its framing, a length, a bound,
     // or a body that does not inflate): fetching it again would bring the
     // same.
@@ -87,21 +92,34 @@ public:
 private:
     int32_t OnHttpData(core::supernode::HttpDownloader* downloader) override;
     void OnHttpComplete(core::supernode::HttpDownloader* downloader) override;
-    bool Compressed() const;
-    void Inflate();
-    bool FinishInflating();
+    void TakeCompressed();
+    void ResetInflating();
+    void InflateStep();
+    bool InflatingMore() const;
+    void PostInflateStep();
+    void EndFailedAnswer();
+    bool InflatedWhole();
     void FailInflating(int result);
+    void Complete();
 
+    boost::asio::io_context& io_;
     HttpClientListener* listener_;
     std::shared_ptr<core::supernode::HttpDownloader> downloader_;
     std::unique_ptr<core::supernode::BodyInflater> inflater_;
-    std::string inflated_;
+    // Compressed bytes taken from the downloader; those before
+    // compressedAt_ are inflated.
+    std::string compressed_;
+    size_t compressedAt_ = 0;
+    std::string inflated_;  // inflated bytes the owner has not taken
+    int64_t inflatedBytes_ = 0;
     int32_t inflatingRedirect_ = 0;  // the redirect whose answer is being inflated
+    // Bumped by Start, Stop and a new answer: a posted step of an earlier
+    // one does nothing.
+    uint32_t generation_ = 0;
+    bool stepPosted_ = false;
+    bool answerEnded_ = false;  // the downloader is done with the answer
     bool inflateFailed_ = false;
     bool completed_ = false;
-    bool delivered_ = false;  // an inflated body now stands for the answer's
-    int64_t deliveredLength_ = 0;
-    bool stopped_ = false;
 };
 
 }  // namespace logic::download

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "engine/core/common/Clock.h"
 #include "engine/core/common/File.h"
 #include "engine/core/common/LogScope.h"
@@ -210,7 +212,33 @@ void HttpItem::StopData(const char* reason) {
     if (!data_) return;
     data_->LogResult(reason);
     data_->Stop();
+    DropUnfinishedContent(*data_);
     data_.reset();
+}
+
+// The parts of a compressed answer are its content only once it inflated
+// whole: the bytes a request that ends otherwise wrote are cut off again,
+// so the file holds whole answers only and a later request resumes at the
+// right place.
+void HttpItem::DropUnfinishedContent(const HttpClient& client) {
+    if (!client.Inflates() || client.Completed() || transfer_.requestBytes == 0) return;
+    if (record_.size >= 0 && record_.finishedSize >= record_.size) return;  // whole by its size
+    const int64_t start = record_.finishedSize - transfer_.requestBytes;
+    const bool cut = file_->IsOpen() ? file_->Truncate(start) && file_->Seek(start, 0)
+                                     : ::truncate(record_.tempPath.c_str(), static_cast<off_t>(start)) == 0;
+    if (!cut) {
+        kHttpItemLog(kLogError, "Cut unfinished content at(%ld) failed, task(%s), file(%s) (%u:%s)",
+                     static_cast<long>(start), record_.id.c_str(), record_.tempPath.c_str(),
+                     static_cast<unsigned>(errno), std::strerror(errno));
+    }
+    record_.finishedSize = start;
+    transfer_.requestBytes = 0;
+    UpdateProgress();
+}
+
+void HttpItem::UpdateProgress() {
+    if (record_.size > 0)
+        record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
 }
 
 void HttpItem::ArmTimer(int64_t micros) {
@@ -324,8 +352,7 @@ void HttpItem::StartData() {
                      static_cast<long>(record_.finishedSize), errno, std::strerror(errno), record_.id.c_str(),
                      record_.tempPath.c_str());
     }
-    if (record_.size > 0)
-        record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
+    UpdateProgress();
     StopData("cancel");
     data_ = std::make_shared<HttpClient>(manager_.GetIoService(), this);
     ArmTimer(transfer_.timing.requestTimeout);
@@ -428,8 +455,7 @@ bool HttpItem::WriteBody(HttpClient& client) {
         Finish(kOk, "OK");
         return true;
     }
-    if (record_.size > 0)
-        record_.progress = static_cast<double>(record_.finishedSize) * 100 / static_cast<double>(record_.size);
+    UpdateProgress();
     if (transfer_.rangeEnabled && transfer_.metaMode && transfer_.requestBytes >= kChunkSize) {
         transfer_.dataUrl = client.Url();
         file_->Close();
@@ -457,6 +483,7 @@ void HttpItem::OnDataComplete(HttpClient& client) {
     kHttpItemLog(kLogInfo, "Data request complete, response code(%d), size(%ld/%ld), task(%s)", client.Status(),
                  static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.id.c_str());
     const std::shared_ptr<HttpClient> finished = std::move(data_);
+    DropUnfinishedContent(*finished);
     if (record_.state != kStarted) return;
     if (finished->Scheme() == "https") {
         Finish(kNotSupported, kSecureNotSupported);
@@ -499,8 +526,8 @@ void HttpItem::OnTimer() {
         }
         return;
     }
-    // A compressed body reaches the task only once it is whole: its bytes on
-    // the way count as data arriving, or a slow one would never finish.
+    // A compressed body's bytes on the way count as data arriving, though
+    // they may not inflate to any content for a while.
     if (data_ && data_->ReceivedBodyBytes() > transfer_.bodyBytesSeen) {
         transfer_.bodyBytesSeen = data_->ReceivedBodyBytes();
         transfer_.lastDataTime = Now();

@@ -183,6 +183,8 @@ private:
     void Finish(int32_t code, const std::string& text);
     void StopMeta(const char* reason);
     void StopData(const char* reason);
+    void DropUnfinishedContent(const HttpClient& client);
+    void UpdateProgress();
 
     HttpManager& manager_;
     Record record_;

@@ -43,7 +43,7 @@ TEST(PlayUrlParamTest, DecodesByEncoding) {
          "not deflated"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HlsServer::GetPlayUrlParam(c.params), c.expected) << c.name;
+        EXPECT_EQ(HlsServer::DecodePlayUrlParam(c.params).url, c.expected) << c.name;
     }
 }
 
@@ -55,14 +55,15 @@ TEST(PlayUrlParamTest, InflatesNoFurtherThanTheLongestUrl) {
         for (const size_t size : {kLongest, kLongest + 1}) {
             const Params params = {{"url", entrancetest::Defb64UrlParam(format, size)}, {"enc", "defb64"}};
             const bool tooLong = size > kLongest;
-            EXPECT_EQ(tooLong, HlsServer::IsPlayUrlParamTooLong(params)) << format << " " << size;
-            const std::string url = HlsServer::GetPlayUrlParam(params);
+            const HlsServer::PlayUrlParam decoded = HlsServer::DecodePlayUrlParam(params);
+            EXPECT_EQ(tooLong, decoded.tooLong) << format << " " << size;
+            const std::string& url = decoded.url;
             EXPECT_EQ(tooLong ? 0 : size, url.size()) << format;
             EXPECT_EQ(tooLong ? "" : "http://cdn.test/aaa", url.substr(0, 19)) << format;
         }
     }
-    EXPECT_FALSE(HlsServer::IsPlayUrlParamTooLong({{"url", "x"}, {"enc", "raw"}}));
-    EXPECT_FALSE(HlsServer::IsPlayUrlParamTooLong({{"enc", "defb64"}}));
+    EXPECT_FALSE(HlsServer::DecodePlayUrlParam({{"url", "x"}, {"enc", "raw"}}).tooLong);
+    EXPECT_FALSE(HlsServer::DecodePlayUrlParam({{"enc", "defb64"}}).tooLong);
 }
 
 TEST(PlayUrlParamTest, UnwrapsOneLevelOfLocalPlayUrl) {
@@ -88,7 +89,7 @@ TEST(PlayUrlParamTest, UnwrapsOneLevelOfLocalPlayUrl) {
         {"one level", "http://127.0.0.1:6990/play?url=" + core::common::UrlEncode(Base64Encode(local)), local},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HlsServer::GetPlayUrlParam({{"url", c.url}, {"enc", "raw"}}), c.expected) << c.name;
+        EXPECT_EQ(HlsServer::DecodePlayUrlParam({{"url", c.url}, {"enc", "raw"}}).url, c.expected) << c.name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/core/common/Log.h"
+#include "engine/core/common/StringUtil.h"
 #include "engine/core/supernode/HttpDownloader.h"
 #include "engine/core/supernode/HttpDownloaderListener.h"
 #include "platform/foundation/Asio.h"
@@ -79,11 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (response.succeeded && response.chunked && !response.bodyComplete) std::abort();
     // Chunked framing overrides any length the answer names.
     if (response.chunked && response.contentLength >= 0) std::abort();
-    // A transfer coding other than chunked refuses the answer (a GET's).
+    // A transfer coding other than chunked (or identity, which codes
+    // nothing) refuses the answer (a GET's), and any coding drops a length.
     const auto coding = response.responseHeaders.find("transfer-encoding");
-    if (response.succeeded && !response.chunked && coding != response.responseHeaders.end() &&
-        coding->second.find_first_not_of(" \t,") != std::string::npos)
-        std::abort();
+    if (coding != response.responseHeaders.end() && response.succeeded && !response.chunked) {
+        std::string listed = coding->second;
+        for (size_t at = 0; (at = core::common::ToLower(listed).find("identity", at)) != std::string::npos;) {
+            listed.replace(at, 8, "");
+        }
+        if (listed.find_first_not_of(" \t\n\v\f\r,") != std::string::npos) std::abort();
+        if (coding->second.find_first_not_of(" \t\n\v\f\r,") != std::string::npos && response.contentLength >= 0)
+            std::abort();
+    }
     downloader.reset();
     server.endRound();
     context.poll();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "engine/core/common/Log.h"
 #include "engine/core/supernode/HttpConnection.h"
@@ -29,9 +30,8 @@ public:
             core::entrance::RTSPServerFilter::ParseControlUrl(connection->GetRequest().path);
         }
         core::entrance::HlsServer::IsAcceptedHost(connection->Header("host"));
-        if (!core::entrance::HlsServer::IsPlayUrlParamTooLong(connection->GetRequest().params)) {
-            core::entrance::HlsServer::GetPlayUrlParam(connection->GetRequest().params);
-        }
+        const auto playUrl = core::entrance::HlsServer::DecodePlayUrlParam(connection->GetRequest().params);
+        if (playUrl.tooLong && !playUrl.url.empty()) std::abort();
         if (connection->GetRequest().path == "/none") return false;
         connection->SendResponse(200, "OK", "text/plain",
                                  connection->GetRequest().method + " " + connection->GetRequest().path);

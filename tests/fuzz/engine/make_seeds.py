@@ -197,6 +197,20 @@ SEEDS = {
         "gzip-members-chunked.bin": b"\x00\x00" + http_answer(
             chunked(gzip_members(DESCRIPTION), 100),
             b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", False),
+        "identity-and-length.bin": b"\x00\x00" + http_answer(DESCRIPTION,
+                                                             b"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n"),
+        "identity-and-chunked.bin": b"\x00\x00" + http_answer(
+            chunked(DESCRIPTION), b"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, chunked\r\n", False),
+        "gzip-body-in-steps.bin": b"\x00\x00" + http_answer(gzipped(bytes(1 << 20)),
+                                                           b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"),
+    },
+    # The first byte gives the size of the parts the body arrives in, the
+    # second the room the body has (64 bytes a unit).
+    "http_chunked_reader": {
+        "chunks.bin": b"\x06\xff" + chunked(DESCRIPTION[:4000], 700),
+        "extensions.bin": b"\x00\x10" + b"5;x=1\r\nhello\r\n6 ; name=\"v\"\r\n world\r\nA\n0123456789\n0\r\n\r\n",
+        "too-large.bin": b"\x03\x01" + chunked(DESCRIPTION[:500], 100),
+        "bad-line-end.bin": b"\x01\x10" + b"5\r\nhelloXY0\r\n\r\n",
     },
     "upnp_description": {
         "sized.http": http_answer(DESCRIPTION),

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include "engine/core/common/LogLevel.h"
 #include "engine/core/supernode/Compression.h"
@@ -14,6 +16,7 @@
 #include "tests/engine/core/supernode/HttpTestPeer.h"
 #include "tests/engine/core/supernode/NginxTestServer.h"
 #include "tests/support/EngineLoop.h"
+#include "tests/support/TestSupport.h"
 
 using core::supernode::Compression;
 using core::supernode::HttpDownloader;
@@ -44,6 +47,20 @@ protected:
         EXPECT_TRUE(runEngineUntil(
             context, [this] { return completions > 0; }, 300));
         return downloader;
+    }
+
+    // What curl reads from url while the loop serves it.
+    std::string CurlWhileServing(const std::string& url) {
+        std::string body;
+        std::atomic<bool> done{false};
+        std::thread curl([&] {
+            testsupport::runCommand("curl -s '" + url + "'", &body);
+            done = true;
+        });
+        runEngineUntil(
+            context, [&] { return done.load(); }, 30);
+        curl.join();
+        return body;
     }
 
     std::string Local(const HttpTestPeer& peer, const std::string& path) const {
@@ -156,24 +173,49 @@ TEST_F(HttpDownloaderTest, ReadsBodiesFromNginxLikeCurl) {
     }
 }
 
-TEST_F(HttpDownloaderTest, ReadsChunkedBodyArrivingOneBytePerWrite) {
-    const std::string body = "5\r\nhello\r\n0\r\n\r\n";
-    HttpTestPeer peer(
-        context,
-        [&](const std::string&) {
-            std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
-            for (char ch : body) pieces.emplace_back(1, ch);
-            return pieces;
-        },
-        3);
-    auto downloader = Download(Local(peer, "/"));
-    EXPECT_TRUE(downloader->GetResponse().succeeded);
-    EXPECT_EQ("hello", downloader->GetResponse().responseBody);
-    // A chunk's bytes reach the owner as they arrive, a call for each
-    // receive that brought some (a loaded machine may join receives); the
-    // lines around them bring no call.
-    EXPECT_GE(dataCalls, 1);
-    EXPECT_LE(dataCalls, 5);
+// The owner hears of a chunked body once per chunk step, the last (empty)
+// chunk included, however the bytes arrive: a byte per receive or all at
+// once. A chunk's data is never offered before the chunk is whole.
+TEST_F(HttpDownloaderTest, OffersAChunkedBodyOncePerChunk) {
+    struct Offers : HttpDownloaderListener {
+        int32_t OnHttpData(HttpDownloader* download) override {
+            sizes.push_back(download->GetResponse().responseBody.size());
+            return 0;
+        }
+        void OnHttpComplete(HttpDownloader*) override { ++completions; }
+        std::vector<size_t> sizes;
+        int completions = 0;
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        std::string chunks;
+        bool byteAtATime;
+        std::vector<size_t> sizes;
+    } cases[] = {
+        {"5\r\nhello\r\n0\r\n\r\n", true, {5, 5}},
+        {"5\r\nhello\r\n0\r\n\r\n", false, {5, 5}},
+        {"3\r\nabc\r\n1;x\r\nd\r\n0\r\n\r\n", true, {3, 4, 4}},
+        {"3\r\nabc\r\n1;x\r\nd\r\n0\r\n\r\n", false, {3, 4, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunks + (c.byteAtATime ? " a byte at a time" : " at once"));
+        HttpTestPeer peer(
+            context,
+            [&](const std::string&) {
+                std::vector<std::string> pieces{head};
+                if (!c.byteAtATime) pieces[0] += c.chunks;
+                for (const char ch : c.byteAtATime ? c.chunks : std::string()) pieces.emplace_back(1, ch);
+                return pieces;
+            },
+            c.byteAtATime ? 3 : 0);
+        Offers offers;
+        auto downloader = std::make_shared<HttpDownloader>(context, &offers);
+        downloader->Start(Local(peer, "/"), false);
+        ASSERT_TRUE(runEngineUntil(
+            context, [&] { return offers.completions > 0; }, 30));
+        EXPECT_TRUE(downloader->GetResponse().succeeded);
+        EXPECT_EQ(c.sizes, offers.sizes);
+    }
 }
 
 // Bodies that arrive faster than one receive a turn: every byte reaches the
@@ -349,9 +391,12 @@ TEST_F(HttpDownloaderTest, ReadsManyChunksCutAnywhere) {
     EXPECT_TRUE(body == downloader->GetResponse().responseBody);
 }
 
-// Chunked framing wins over a Content-Length, which is dropped (RFC 9112
-// section 6.3); any transfer coding but chunked alone refuses the answer
-// rather than take its body as it came. A HEAD answer has no body to code.
+// A transfer coding wins over a Content-Length, which is dropped (RFC 9112
+// section 6.3): chunked framing, or "identity", which codes nothing, alone
+// (the body ends with the connection) or beside chunked; any other
+// transfer coding, or chunked twice, refuses the answer rather than take
+// its body as it came. A HEAD answer has no body to code. No connection is
+// kept after an answer that names a transfer coding.
 TEST_F(HttpDownloaderTest, ChunkedFramingOverridesALengthAndOtherCodingsAreRefused) {
     const struct {
         std::string head;
@@ -364,7 +409,12 @@ TEST_F(HttpDownloaderTest, ChunkedFramingOverridesALengthAndOtherCodingsAreRefus
         {"Transfer-Encoding: gzip, chunked", "", false, ""},
         {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked", "", false, ""},
         {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked", "", false, ""},
-        {"Transfer-Encoding: identity\r\nContent-Length: 5", "", false, ""},
+        {"Transfer-Encoding: chunked, chunked", "", false, ""},
+        {"Transfer-Encoding: identity, gzip", "", false, ""},
+        {"Transfer-Encoding: identity\r\nContent-Length: 5", "", true, "5\r\nhello\r\n0\r\n\r\n"},
+        {"Transfer-Encoding: Identity", "", true, "5\r\nhello\r\n0\r\n\r\n"},
+        {"Transfer-Encoding: identity, chunked", "", true, "hello"},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: identity", "", true, "hello"},
         {"Transfer-Encoding: gzip\r\nContent-Length: 0", "HEAD", true, ""},
     };
     for (const auto& c : cases) {
@@ -388,6 +438,10 @@ TEST_F(HttpDownloaderTest, ChunkedFramingOverridesALengthAndOtherCodingsAreRefus
             EXPECT_EQ(0u, response.responseHeaders.count("content-length"));
         }
         EXPECT_EQ(!c.succeeded, log.Contains("::[]Unsupported transfer coding("));
+        // curl reads the same body from what we take.
+        if (c.succeeded && c.method.empty()) {
+            EXPECT_EQ(c.body, CurlWhileServing(Local(peer, "/coded")));
+        }
     }
 }
 
@@ -457,6 +511,34 @@ TEST_F(HttpDownloaderTest, ABodyInflatingPastTheBoundNamesTheBound) {
               std::string::npos)
         << line;
     EXPECT_TRUE(downloader->GetResponse().refused);
+}
+
+// A body that inflates to megabytes does so a bounded step a turn of the
+// engine: work posted meanwhile runs between the steps, so the answer to
+// any other request waits one step at most, not the whole inflation.
+TEST_F(HttpDownloaderTest, InflatesInBoundedStepsBetweenOtherWork) {
+    const std::string zeros(static_cast<size_t>(HttpDownloader::kMaxBodySize), '\0');
+    std::string packed;
+    ASSERT_EQ(0, Compression::GzipCompress(zeros.data(), zeros.size(), packed, 9, true));
+    HttpTestPeer peer(context, [&](const std::string&) {
+        return std::vector<std::string>{Reply(
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(packed.size()), packed)};
+    });
+    // Other work: a task that posts itself again and again, counting its
+    // turns between the body's arrival and the download's end.
+    auto downloader = std::make_shared<HttpDownloader>(context, this);
+    int turnsWhileInflating = 0;
+    std::function<void()> tick = [&] {
+        if (downloader->GetResponse().bodyComplete) ++turnsWhileInflating;
+        if (completions == 0) boost::asio::post(context, tick);
+    };
+    boost::asio::post(context, tick);
+    downloader->Start(Local(peer, "/zeros"), false);
+    ASSERT_TRUE(runEngineUntil(
+        context, [&] { return completions > 0; }, 120));
+    EXPECT_TRUE(downloader->GetResponse().succeeded);
+    EXPECT_TRUE(downloader->GetResponse().responseBody == zeros);
+    EXPECT_GE(turnsWhileInflating, static_cast<int>(zeros.size() / HttpDownloader::kInflateStep) - 1);
 }
 
 // The line of a body that does not inflate is written at the level the

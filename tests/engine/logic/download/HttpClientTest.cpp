@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/supernode/HttpDownloader.h"
@@ -25,15 +28,21 @@ class Owner : public HttpClientListener {
 public:
     int32_t OnHttpData(HttpClient* client) override {
         ++parts;
+        largestPart = std::max(largestPart, client->Body().size());
         received += client->Body();
         client->EmptyBody();
         return 0;
     }
-    void OnHttpComplete(HttpClient* client) override { completed = client->Completed() ? 1 : 0; }
+    void OnHttpComplete(HttpClient* client) override {
+        completed = client->Completed() ? 1 : 0;
+        refused = client->Refused();
+    }
 
     int parts = 0;
+    size_t largestPart = 0;
     std::string received;
     int completed = -1;  // -1 until the request ends
+    bool refused = false;
 };
 
 // The bodies python's gzip and zlib made (compressed_bodies.py), served
@@ -99,21 +108,21 @@ protected:
 testsupport::TempDir* HttpClientTest::bodies_ = nullptr;
 
 // Every request asks for gzip and deflate; each coding a server sends comes
-// to the owner as the plain content, a compressed one whole and once.
+// to the owner as the plain content, a compressed one in parts of at most
+// one inflating step.
 TEST_F(HttpClientTest, InflatesWhatServersSend) {
     const struct {
         const char* coding;
         const char* body;
-        int parts;  // at most; 0 for "any"
     } cases[] = {
-        {"gzip", "gzip", 1},
-        {"deflate", "zlib", 1},
-        {"deflate", "raw", 1},
-        {"GZIP", "gzip", 1},
-        {"", "plain", 0},
+        {"gzip", "gzip"},
+        {"deflate", "zlib"},
+        {"deflate", "raw"},
+        {"GZIP", "gzip"},
+        {"", "plain"},
         // Servers mix the names up; the framing is read from the body.
-        {"gzip", "zlib", 1},
-        {"deflate", "gzip", 1},
+        {"gzip", "zlib"},
+        {"deflate", "gzip"},
     };
     const std::string plain = Body("plain");
     for (const auto& answer : cases) {
@@ -124,15 +133,16 @@ TEST_F(HttpClientTest, InflatesWhatServersSend) {
         EXPECT_EQ(owner.completed, 1);
         EXPECT_EQ(owner.received.size(), plain.size());
         EXPECT_TRUE(owner.received == plain);
-        if (answer.parts != 0) {
-            EXPECT_EQ(owner.parts, answer.parts);
+        if (*answer.coding != '\0') {
+            EXPECT_LE(owner.largestPart, core::supernode::HttpDownloader::kInflateStep);
         }
         EXPECT_EQ(contentLength, static_cast<int64_t>(plain.size()));
     }
 }
 
 // A body that does not inflate whole, or would inflate past the limit,
-// fails the request with a clear line, and none of it reaches the owner.
+// fails the request with a clear line; the owner, which got the parts that
+// inflated meanwhile, hears that the answer is refused.
 TEST_F(HttpClientTest, RefusesBodiesThatDoNotInflate) {
     const struct {
         const char* body;
@@ -148,7 +158,7 @@ TEST_F(HttpClientTest, RefusesBodiesThatDoNotInflate) {
         supernodetest::EngineLogLines log(true);
         Fetch("gzip", Body(answer.body));
         EXPECT_EQ(owner.completed, 0);
-        EXPECT_EQ(owner.parts, 0);
+        EXPECT_TRUE(owner.refused);
         const std::string line = log.Find("Decompress response data failed");
         EXPECT_EQ(line.rfind("logic::download::HttpClient(", 0), 0u) << line;
         EXPECT_NE(line.find(answer.line), std::string::npos) << line;
@@ -160,7 +170,7 @@ TEST_F(HttpClientTest, RefusesBodiesThatDoNotInflate) {
 // A gzip body is read to the end of its framing, member after member: one
 // that ends before its length says is not whole (fetching it again may
 // mend that), and bytes after a member that open none refuse the answer.
-// Neither reaches the owner.
+// Neither completes.
 TEST_F(HttpClientTest, ReadsGzipMembersToTheEndOfTheirFraming) {
     const std::string members = Body("members");
     const std::string first = Body("first-member");
@@ -179,9 +189,50 @@ TEST_F(HttpClientTest, ReadsGzipMembersToTheEndOfTheirFraming) {
         owner = Owner();
         const auto client = FetchAnswer(answer.answer);
         EXPECT_EQ(owner.completed, 0);
-        EXPECT_EQ(owner.parts, 0);
         EXPECT_EQ(client->Refused(), answer.refused);
     }
+}
+
+// A body that inflates to megabytes reaches the owner a bounded step a
+// turn of the engine, with other work running between the steps, until it
+// passes the bound and the request fails.
+TEST_F(HttpClientTest, InflatesInBoundedStepsBetweenOtherWork) {
+    struct StepOwner : Owner {
+        int32_t OnHttpData(HttpClient* client) override {
+            turnsBetweenParts.push_back(std::exchange(turns, 0));
+            return Owner::OnHttpData(client);
+        }
+        int turns = 0;
+        std::vector<int> turnsBetweenParts;
+    } stepOwner;
+    std::function<void()> tick = [&] {
+        ++stepOwner.turns;
+        if (stepOwner.completed < 0) boost::asio::post(io, tick);
+    };
+    const std::string bomb = Body("bomb");
+    nettest::LoopbackHttpServer server([&](const nettest::LoopbackHttpServer::Request&) {
+        nettest::LoopbackHttpServer::Reply reply;
+        reply.body = bomb;
+        reply.headers.set("Content-Encoding", "gzip");
+        return reply;
+    });
+    auto client = std::make_shared<HttpClient>(io, &stepOwner);
+    client->Start(server.url("/bomb"));
+    boost::asio::post(io, tick);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (stepOwner.completed < 0 && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(stepOwner.completed, 0);
+    EXPECT_TRUE(stepOwner.refused);
+    const size_t step = core::supernode::HttpDownloader::kInflateStep;
+    // Every step's output went out but the one that passed the bound.
+    const auto bound = static_cast<size_t>(core::supernode::HttpDownloader::kMaxBodySize);
+    EXPECT_LE(stepOwner.received.size(), bound);
+    EXPECT_GE(stepOwner.received.size(), bound - step);
+    EXPECT_LE(stepOwner.largestPart, step);
+    ASSERT_GE(stepOwner.turnsBetweenParts.size(), 2u);
+    EXPECT_GE(*std::min_element(stepOwner.turnsBetweenParts.begin() + 1, stepOwner.turnsBetweenParts.end()), 1);
 }
 
 // The client's lines carry its own name and no channel, in the texts of an

@@ -260,8 +260,8 @@ private:
     std::thread thread_;
 };
 
-// A compressed answer reaches the task only when it is whole; while its
-// bytes keep coming the transfer is not taken for stalled.
+// While a compressed answer's bytes keep coming the transfer is not taken
+// for stalled, though they may inflate to nothing for a while.
 TEST_F(HttpManagerTest, ASlowCompressedAnswerIsNotTakenForAStall) {
     testsupport::TempDir bodies;
     const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
@@ -383,41 +383,57 @@ TEST_F(HttpManagerTest, DataRequestsEscapeOnlySpacesAndNameNoChannel) {
     EXPECT_GE(transferLines, 2u) << "the start and the result of the transfer";
 }
 
-// A compressed answer lands in the file as its content; one that does not
-// inflate leaves nothing in it.
+// A compressed answer lands in the file as its content, part by part as it
+// inflates; one that does not inflate whole leaves nothing in it, whether
+// it is refused (corrupt, or cut short of its gzip trailer) or its
+// connection ends early (fetching it again may mend that).
 TEST_F(HttpManagerTest, CompressedAnswersAreStoredInflatedOrNotAtAll) {
     testsupport::TempDir bodies;
     const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
     ASSERT_EQ(testsupport::runCommand("python3 " + script.string() + " " + bodies.path().string()), 0);
-    for (const std::string name : {"gzip", "corrupt"}) {
-        SCOPED_TRACE(name);
-        const std::string body = testsupport::readFile(bodies / name);
-        nettest::LoopbackHttpServer server([&body](const nettest::LoopbackHttpServer::Request&) {
-            nettest::LoopbackHttpServer::Reply reply;
-            reply.contentType = "video/mp4";
-            reply.body = body;
-            reply.headers.set("Content-Encoding", "gzip");
-            return reply;
-        });
+    const std::string gzip = testsupport::readFile(bodies / "gzip");
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: ";
+    const auto answer = [&head](const std::string& body, size_t sent) {
+        return head + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, sent);
+    };
+    const std::string truncated = testsupport::readFile(bodies / "truncated");
+    const struct {
+        const char* what;
+        std::string answer;
+        int32_t state;
+    } cases[] = {
+        {"whole", answer(gzip, gzip.size()), HttpItem::kFinished},
+        {"corrupt", answer(testsupport::readFile(bodies / "corrupt"), gzip.size()), HttpItem::kFailed},
+        {"truncated", answer(truncated, truncated.size()), HttpItem::kFailed},
+        {"cut by the connection", answer(gzip, gzip.size() * 9 / 10), HttpItem::kStarted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        supernodetest::HttpTestPeer peer(io, [&](const std::string&) { return std::vector<std::string>{c.answer}; });
         supernodetest::EngineLogLines log;
         auto downloads = NewManager();
-        ASSERT_EQ(Add(*downloads, name, name + ".mp4", nullptr, server.url("/v.mp4")), 1);
+        ASSERT_EQ(Add(*downloads, c.what, std::string(c.what) + ".mp4", nullptr,
+                      "http://127.0.0.1:" + std::to_string(peer.port()) + "/v.mp4"),
+                  1);
         const std::shared_ptr<HttpItem> item = downloads->Items().front();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (item->GetState() == HttpItem::kStarted && !log.Contains("Data request complete") &&
                std::chrono::steady_clock::now() < deadline) {
             io.run_for(std::chrono::milliseconds(20));
         }
-        if (name == "gzip") {
-            EXPECT_EQ(item->GetState(), HttpItem::kFinished);
+        EXPECT_EQ(item->GetState(), c.state);
+        if (c.state == HttpItem::kFinished) {
             EXPECT_TRUE(testsupport::readFile(item->GetRecord().filePath) == testsupport::readFile(bodies / "plain"));
-        } else {
+            continue;
+        }
+        EXPECT_EQ(item->GetRecord().finishedSize, 0);
+        EXPECT_FALSE(fs::exists(item->GetRecord().filePath));
+        if (c.state == HttpItem::kFailed) {
             // Fetching the same body again would not mend it.
-            EXPECT_EQ(item->GetState(), HttpItem::kFailed);
             EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kDataFailed);
-            EXPECT_EQ(item->GetRecord().finishedSize, 0);
-            EXPECT_FALSE(fs::exists(item->GetRecord().filePath));
             EXPECT_FALSE(fs::exists(item->GetRecord().tempPath));
+        } else {
+            EXPECT_EQ(fs::file_size(item->GetRecord().tempPath), 0u);
         }
         downloads->Stop();
     }
