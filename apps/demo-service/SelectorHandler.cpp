@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/demo-service/PortText.h"
 #include "platform/foundation/Asio.h"
+#include "platform/foundation/Numbers.h"
 
 namespace demo {
 
@@ -35,7 +35,7 @@ bool P2pOffer::setRtmfpServer(const std::string& address) {
     boost::system::error_code error;
     const auto ip = boost::asio::ip::make_address(host, error);
     if (error || !ip.is_loopback()) return false;
-    const auto port = portFromText(address.substr(colon + 1));
+    const auto port = foundation::portFromText(address.substr(colon + 1));
     if (!port || *port == 0) return false;
     rtmfpServer = address;
     return true;

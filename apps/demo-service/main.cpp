@@ -46,7 +46,6 @@
 #include "apps/demo-service/MatchScheduleHandler.h"
 #include "apps/demo-service/NetworkDiagnosticsHandler.h"
 #include "apps/demo-service/PictureHandler.h"
-#include "apps/demo-service/PortText.h"
 #include "apps/demo-service/RankPageHandler.h"
 #include "apps/demo-service/RequestLog.h"
 #include "apps/demo-service/RoomWebSocketServer.h"
@@ -56,6 +55,7 @@
 #include "apps/demo-service/SupportVoteHandler.h"
 #include "apps/demo-service/TrackerHandler.h"
 #include "apps/demo-service/UserHandler.h"
+#include "platform/foundation/Numbers.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ struct Options {
 // are refused.
 std::optional<std::string> take(const std::string& name, const std::string& value, Options& options) {
     if (name == "--port") {
-        const auto port = demo::portFromText(value);
+        const auto port = foundation::portFromText(value);
         if (!port) return "--port takes a number from 0 to 65535, not \"" + value + "\"";
         options.port = *port;
     } else if (name == "--data")
