@@ -160,7 +160,7 @@ def share(peer, kinds, messages=300, max_size=200000, rate=RATE, queue=QUEUE, la
         if until_all:
             for flow, result in zip(flows, results):
                 if isinstance(flow, RfcFlow):
-                    result["received"] = flow.received()
+                    result["received"] = flow.received(timeout)
     finally:
         link.stop()
         run.stop()

@@ -22,8 +22,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shared_link import OURS, RFC5681, share  # noqa: E402
 
 PEER = None
-# About 10 MB a flow.
-MESSAGES = 100
+# About 5 MB a flow.
+MESSAGES = 50
+# Beside sixteen busy loops a flow of 10 MB took minutes: the link, the
+# Python sender and the receivers all wait for processors.
+TIMEOUT = 600
 
 
 def describe(results):
@@ -33,7 +36,7 @@ def describe(results):
 
 class SharedLinkTest(unittest.TestCase):
     def assert_all_get_through(self, kinds):
-        results = share(PEER, kinds, messages=MESSAGES, until_all=True)
+        results = share(PEER, kinds, messages=MESSAGES, timeout=TIMEOUT, until_all=True)
         print("%s: %s" % (" beside ".join(kinds), describe(results)), file=sys.stderr)
         for r in results:
             # figures() refused a writer whose summary was not ok.
