@@ -12,6 +12,7 @@
 #include "tests/engine/core/supernode/HttpServerTestAccess.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
@@ -194,6 +195,28 @@ TEST(HttpServerTest, ARestartRacingAnAcceptLeavesAWorkingListener) {
     boost::asio::write(early, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")), error);
     const std::string reply = error ? "" : supernodetest::ReadUntilClosed(early);
     EXPECT_TRUE(reply.empty() || reply.find("\r\n\r\nhello") != std::string::npos) << reply;
+}
+
+// A program the process starts must not inherit the listener: one that
+// outlives a restart would keep the port from it, and clients that connect
+// meanwhile would wait on its copy, where no one accepts.
+TEST(HttpServerTest, ARestartTakesThePortBackWhileAProgramStartedBeforeRuns) {
+    LogLines log;
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start());
+    testsupport::ChildProcess program({"sleep", "20"});
+    // Until it runs the program: between fork and exec every copy is there.
+    const std::string comm = "/proc/" + std::to_string(program.pid()) + "/comm";
+    ASSERT_TRUE(Eventually([&] { return testsupport::readFile(comm) == "sleep\n"; }));
+    bool restarted = false;
+    uint32_t port = 0;
+    harness.Run([&] {
+        restarted = harness.server.Restart();
+        port = harness.server.Port();
+    });
+    EXPECT_TRUE(restarted) << log.Find("failed");
+    EXPECT_EQ(harness.port(), port);
+    EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
 }
 
 TEST(HttpServerTest, RestartRequestsCoalesceAndKeepThePort) {
