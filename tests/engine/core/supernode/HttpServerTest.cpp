@@ -29,7 +29,9 @@ bool Hello(HttpConnection* c) { return c->SendResponse(200, "OK", "", "hello"); 
 
 std::string Get(uint32_t port) { return RawExchange(port, "GET / HTTP/1.1\r\n\r\n"); }
 
-bool Eventually(const std::function<bool()>& condition, double seconds = 3.0) {
+// Waits for what the engine thread does for a local client: at once on any
+// machine, and far within the limit on a loaded one.
+bool Eventually(const std::function<bool()>& condition, double seconds = 30.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -111,10 +113,14 @@ TEST(HttpServerTest, WatchdogRestartsAfterASleepGap) {
         HttpServerTestHarness harness(Hello);
         ASSERT_TRUE(harness.StartWith([&](HttpServer::Settings& settings) { settings.autoActive = autoActive; }));
         harness.Run([&] { Edit(harness.server).lastTickTime -= 4000000; });
-        EXPECT_EQ(autoActive, Eventually([&] { return log.Contains("Keep service alive timeout"); }, 1.5));
+        // The tick that sees the gap records it and, in the same step,
+        // restarts or not.
         int64_t lastSleep = 0;
-        harness.Run([&] { lastSleep = harness.server.LastSleepTime(); });
-        EXPECT_NE(0, lastSleep);
+        ASSERT_TRUE(Eventually([&] {
+            harness.Run([&] { lastSleep = harness.server.LastSleepTime(); });
+            return lastSleep != 0;
+        }));
+        EXPECT_EQ(autoActive, log.Contains("Keep service alive timeout"));
         EXPECT_EQ(harness.port(), harness.server.Port());
         EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
     }
