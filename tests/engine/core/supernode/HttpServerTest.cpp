@@ -96,10 +96,14 @@ TEST(HttpServerTest, ClosesIdleConnectionsWhenTheNextClientArrives) {
     boost::asio::io_context context;
     boost::asio::ip::tcp::socket idle(context);
     idle.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port())});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     size_t count = 0;
-    harness.Run([&] { count = harness.server.Connections().size(); });
-    EXPECT_EQ(1u, count);  // nothing expires without a new client
+    const auto connections = [&] {
+        harness.Run([&] { count = harness.server.Connections().size(); });
+        return count;
+    };
+    ASSERT_TRUE(Eventually([&] { return connections() == 1; })) << "the idle client was never accepted";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(1u, connections());  // nothing expires without a new client
     EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
     std::array<char, 16> buffer;
     boost::system::error_code error;
