@@ -47,7 +47,7 @@ void RvnDownloads::stopListener() {
 
 void RvnDownloads::listen() {
     foundation::nameCurrentThread("rvn-downloads");
-    const auto period = std::chrono::duration<double>(kListenerPeriodSeconds);
+    const auto period = std::chrono::duration<double>(listenerPeriodSeconds_);
     while (!listenerCancelled_) {
         readXml();
         std::unique_lock<std::mutex> lock(wakeMutex_);

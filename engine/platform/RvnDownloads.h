@@ -61,6 +61,8 @@ public:
 
     // Seconds the listener waits between passes.
     static constexpr double kListenerPeriodSeconds = 2;
+    // Another wait between passes; only before startListener.
+    void setListenerPeriod(double seconds) { listenerPeriodSeconds_ = seconds; }
 
 private:
     bool doAction(const std::string& action, const RvnDownloadItem& item);
@@ -78,6 +80,7 @@ private:
     void* delegateObject_ = nullptr;
     std::string delegateFunctionName_;
 
+    double listenerPeriodSeconds_ = kListenerPeriodSeconds;
     std::thread listener_;
     std::atomic<bool> listenerCancelled_{false};
     std::mutex wakeMutex_;

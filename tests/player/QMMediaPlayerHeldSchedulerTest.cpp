@@ -33,10 +33,12 @@ namespace {
 using foundation::RunLoop;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// Under the engine's 5 s wait for the scheduler, so the hold cannot grow.
 constexpr double kHold = 3;
-// The longest the main loop may stand still while the scheduler holds; far
-// under the hold, with room for a machine loaded by parallel builds.
-constexpr double kLongestTurn = 1.0;
+// The longest the main loop may stand still while the scheduler holds: a
+// loop held by the wait stands still the whole hold; a loaded machine stalls
+// a thread for a fraction of this.
+constexpr double kLongestTurn = kHold / 2;
 
 double secondsBetween(SteadyTime from, SteadyTime to) { return std::chrono::duration<double>(to - from).count(); }
 

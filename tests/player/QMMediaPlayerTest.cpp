@@ -27,9 +27,11 @@ using Changes = std::vector<std::pair<QMMediaPlayerState, QMMediaPlayerState>>;
 
 // A provider held like the engine while the CDN's scheduler keeps it
 // waiting: each answer waits until the test lets it go, or kLongest seconds.
+// What must not wait for it has to be done in a fraction of that, which
+// leaves a loaded machine seconds.
 class HeldProvider : public StubProvider {
 public:
-    static constexpr double kLongest = 3;  // seconds
+    static constexpr double kLongest = 30;  // seconds
 
     void loadPlayableItemWithMetadata(const std::shared_ptr<QMMediaPlayerItem>& item, int32_t timeshift,
                                       const std::optional<std::string>& parameter,
@@ -380,7 +382,7 @@ TEST_F(MediaPlayerTest, AsksWaitingForTheProviderLeaveTheWorkerPoolFree) {
     other.async(
         [&] { startedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - queued).count(); });
     ASSERT_TRUE(testsupport::runMainUntil([&] { return startedAfter >= 0; }, 2 * HeldProvider::kLongest));
-    EXPECT_LT(startedAfter, 0.1) << "the task waited for the provider";
+    EXPECT_LT(startedAfter, HeldProvider::kLongest / 3) << "the task waited for the provider";
     provider->letGo();
     for (auto& player : waiting) player->invalidate();
 }

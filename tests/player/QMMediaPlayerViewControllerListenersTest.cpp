@@ -183,14 +183,21 @@ TEST_F(PlayerPageListenersTest, AirPlayStartPlaysTheSchedulingURLAndIgnoresTheBa
 TEST_F(PlayerPageListenersTest, MobileNetworkWarnsAndALostNetworkUnderTheWarningIsError21) {
     Reachability::setSimulatedStatus(NetworkStatus::ReachableViaWWAN);
     auto page = makePage();
-    RunLoop::main().runFor(0.2);
+    // The first report is posted as the page loads: it has to be handled
+    // before the status moves, or it records the Wi-Fi below as the
+    // starting status and the monitor, which still saw the mobile network,
+    // reports no change. A turn of the loop of fixed length may not reach
+    // it on a busy machine; running what is posted always does.
+    RunLoop::main().poll();
     EXPECT_FALSE(page->isFirstLanuch());
     EXPECT_FALSE(page->wwanWarningView()) << "the first report never warns";
 
     Reachability::setSimulatedStatus(NetworkStatus::ReachableViaWiFi);
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return page->networkStatus() == 2; }, 5));
+    RunLoop::main().poll();
+    ASSERT_EQ(page->networkStatus(), 2);
     Reachability::setSimulatedStatus(NetworkStatus::ReachableViaWWAN);
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return page->wwanWarningView() != nullptr; }, 5));
+    RunLoop::main().poll();
+    ASSERT_TRUE(page->wwanWarningView());
     const auto warning = page->wwanWarningView();
     EXPECT_EQ(warning->currentStyle(), QMMediaPlayerMessageLayerView::kStyleIgnore);
 

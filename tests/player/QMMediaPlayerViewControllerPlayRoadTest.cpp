@@ -108,7 +108,7 @@ TEST_F(PlayerPageRoadTest, WithoutARequestOnlyALostNetworkIsAnError) {
 TEST_F(PlayerPageRoadTest, OnlyTheOfflineErrorTellsTheHost) {
     auto page = makePage();
     page->handleWithErrorState(5);
-    RunLoop::main().runFor(0.1);
+    RunLoop::main().poll();  // the view comes in a posted step
     EXPECT_TRUE(page->playErrorView());
     EXPECT_TRUE(host->calls.empty());
     page->handleWithErrorState(Page::kErrorOffline);

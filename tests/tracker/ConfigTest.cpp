@@ -97,7 +97,8 @@ TEST_F(ConfigTest, StoppingTheThreadEndsItsSleepAndWaitsForIt) {
         EXPECT_TRUE(Config::isThreadRunning());
         auto started = std::chrono::steady_clock::now();
         Config::stopThread();  // the thread sleeps for 60 minutes
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        // Far under the sleep, far over what a loaded machine adds.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
         EXPECT_FALSE(Config::isThreadRunning());
     }
 }

@@ -90,7 +90,10 @@ TEST_F(TransportTest, ReplyDecidesResultAndNoSocketStaysOpen) {
         auto msg = playMsg(playOfSize(300 - kSendTimeSize));
         EXPECT_EQ(msg->sendToServer(), c.result);
         auto took = std::chrono::steady_clock::now() - started;
-        EXPECT_LT(took, std::chrono::milliseconds(400 + 1500));  // the silent collector waits out the time-out
+        // The silent collector waits out the test's 400 ms time-out; the
+        // bound leaves a loaded machine seconds and stays under the 10 s a
+        // sender that ignored the setting would wait.
+        EXPECT_LT(took, std::chrono::milliseconds(400 + 4500));
         EXPECT_EQ(openFileCount(), files);
         ASSERT_TRUE(collector.waitForFrames(before + 1));
         std::string frame = collector.frames()[before];

@@ -1,5 +1,9 @@
 #include "engine/core/supernode/ListenSocket.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
 
 #include "engine/core/supernode/SocketAddress.h"
@@ -15,10 +19,24 @@ using Failed = std::function<void(const ListenFailure&)>;
 
 enum class Attempt { kListening, kPortUnusable, kFailed };
 
+// Programs the process starts do not inherit the listener: one that outlived
+// a restart would keep the port from it, and clients would wait on its copy,
+// where no one accepts. Asio opens sockets without close-on-exec, and
+// setting it afterwards leaves a moment for another thread to start one.
+void OpenClosedOnExec(tcp::acceptor& acceptor, const tcp& protocol, boost::system::error_code& error) {
+    const int handle = ::socket(protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, protocol.protocol());
+    if (handle < 0) {
+        error.assign(errno, boost::system::system_category());
+        return;
+    }
+    acceptor.assign(protocol, handle, error);
+    if (error) ::close(handle);
+}
+
 bool OpenSocket(tcp::acceptor& acceptor, const boost::asio::ip::address& ip, uint32_t port,
                 const ListenOptions& options, const Failed& failed) {
     boost::system::error_code error;
-    acceptor.open(ip.is_v6() ? tcp::v6() : tcp::v4(), error);
+    OpenClosedOnExec(acceptor, ip.is_v6() ? tcp::v6() : tcp::v4(), error);
     if (!error) acceptor.set_option(tcp::acceptor::reuse_address(options.reuseAddress), error);
     if (!error && options.keepAlive) acceptor.set_option(boost::asio::socket_base::keep_alive(true), error);
     if (error) failed({Step::kOpen, port, error});

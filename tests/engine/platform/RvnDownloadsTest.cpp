@@ -65,6 +65,11 @@ std::vector<std::string> taskIds(const std::vector<RvnDownloadItem>& items) {
     return ids;
 }
 
+// Waits for what the listener does in a pass or two: far above what a loaded
+// machine adds, far below its pause when a test lengthens it.
+constexpr double kWait = 30;
+constexpr double kLongPause = 600;
+
 bool waitFor(const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -160,40 +165,52 @@ TEST(RvnDownloadsTest, ListenerFillsTheListAndRefreshesIt) {
     ScriptedServer server;
     server.answer(200, listOf({"a", "b"}));
     RvnDownloads downloads(server.port(), "tablet", "");
+    downloads.setListenerPeriod(0.1);
     downloads.startListener();
-    ASSERT_TRUE(waitFor([&] { return downloads.items().size() == 2; }, 5));
+    ASSERT_TRUE(waitFor([&] { return downloads.items().size() == 2; }, kWait));
     EXPECT_EQ(taskIds(downloads.items()), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(server.targets()[0], "/state/downloads?format=xml");
 
     server.answer(200, listOf({"c"}));
-    ASSERT_TRUE(waitFor([&] { return taskIds(downloads.items()) == std::vector<std::string>{"c"}; }, 5));
+    ASSERT_TRUE(waitFor([&] { return taskIds(downloads.items()) == std::vector<std::string>{"c"}; }, kWait));
 
     // The engine's JSON answer is no list document: the list stays.
     server.answer(200, R"({"state":{"resources":[]}})", "application/json");
     const size_t asked = server.targets().size();
-    ASSERT_TRUE(waitFor([&] { return server.targets().size() > asked; }, 5));
+    ASSERT_TRUE(waitFor([&] { return server.targets().size() > asked; }, kWait));
     EXPECT_EQ(taskIds(downloads.items()), std::vector<std::string>{"c"});
-
-    const auto stopping = std::chrono::steady_clock::now();
-    downloads.stopListener();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(500));
 }
 
+// The listener pauses far longer than the test waits, so only a pass that
+// began again could ask the server a second time.
 TEST(RvnDownloadsTest, StoppedListenerIsNotStartedAgain) {
     ScriptedServer server;
     server.answer(200, listOf({"a"}));
-    auto downloads = std::make_unique<RvnDownloads>(server.port(), "tablet", "");
-    downloads->startListener();
-    ASSERT_TRUE(waitFor([&] { return downloads->items().size() == 1; }, 5));
-    downloads->stopListener();
-    downloads->startListener();
-    std::this_thread::sleep_for(std::chrono::duration<double>(RvnDownloads::kListenerPeriodSeconds + 0.5));
+    RvnDownloads downloads(server.port(), "tablet", "");
+    downloads.setListenerPeriod(kLongPause);
+    downloads.startListener();
+    ASSERT_TRUE(waitFor([&] { return downloads.items().size() == 1; }, kWait));
+    downloads.stopListener();
+    downloads.startListener();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(server.targets().size(), 1u);
+}
 
-    // Release joins the listener at once instead of after its 2-second wait.
-    const auto releasing = std::chrono::steady_clock::now();
-    downloads.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - releasing, std::chrono::milliseconds(500));
+// A listener in its pause is woken: stopping and releasing take no part of it.
+TEST(RvnDownloadsTest, StopAndReleaseDoNotWaitOutTheListenersPause) {
+    for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "stopped, then released" : "released");
+        ScriptedServer server;
+        server.answer(200, listOf({"a"}));
+        auto downloads = std::make_unique<RvnDownloads>(server.port(), "tablet", "");
+        downloads->setListenerPeriod(kLongPause);
+        downloads->startListener();
+        ASSERT_TRUE(waitFor([&] { return downloads->items().size() == 1; }, kWait));
+        const auto releasing = std::chrono::steady_clock::now();
+        if (stopFirst) downloads->stopListener();
+        downloads.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - releasing, std::chrono::duration<double>(kWait));
+    }
 }
 
 struct ParseCase {

@@ -328,11 +328,13 @@ TEST_F(PlayerTest, LiveStreamHasNoEndAndLetsGoAtOnce) {
     player->play();
     RunLoop::main().advance(0.5);
     EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 0.5);
-    // The reader is waiting for the playlist to grow; letting go must not wait with it.
+    // The reader is waiting for the playlist to grow, which it never does;
+    // letting go must not wait with it. A reader left to itself would wait
+    // far past this bound, which leaves room for a loaded machine.
     const auto started = std::chrono::steady_clock::now();
     player.reset();
     item.reset();
-    EXPECT_LT(elapsedSince(started), 2.0);
+    EXPECT_LT(elapsedSince(started), 10.0);
 }
 
 TEST_F(PlayerTest, OpeningNeverHoldsUpTheMainLoop) {

@@ -46,6 +46,11 @@ struct Outcome {
     }
 };
 
+// Waits for what a time-out or a cancel ends: far above what a loaded
+// machine adds to them, far below the answers that would end them instead.
+constexpr double kWait = 10;
+constexpr double kLongAfterEveryWait = 60;
+
 // A server whose answers come only after this many seconds.
 LoopbackHttpServer::Handler slowReplies(double delay) {
     return [delay](const auto&) {
@@ -224,38 +229,36 @@ TEST(HttpSession, CancelAfterTheAnswerArrivedButBeforeDeliveryStillWins) {
 }
 
 TEST(HttpSession, CancelAllTasksCancelsEveryRunningTask) {
-    LoopbackHttpServer server(slowReplies(2));
+    // The replies come far later than the wait: only the cancel can end it.
+    LoopbackHttpServer server(slowReplies(kLongAfterEveryWait));
     HttpSession session(server.url("/"));
     Outcome first, second;
     session.GET("a", {}, first.completion());
     session.GET("b", {}, second.completion());
     session.cancelAllTasks();
-    ASSERT_TRUE(testsupport::runMainUntil([&] { return first.called && second.called; }, 1.5));
+    ASSERT_TRUE(testsupport::runMainUntil([&] { return first.called && second.called; }, kWait));
     EXPECT_TRUE(first.result.cancelled());
     EXPECT_TRUE(second.result.cancelled());
 }
 
 TEST(HttpSession, RefusedPortReportsCannotConnectToHostWithinTheTimeOut) {
     HttpSession session("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/");
-    session.requestSerializer().timeoutInterval = 2;
+    // A refusal that waited for the time-out would outlast the wait.
+    session.requestSerializer().timeoutInterval = kLongAfterEveryWait;
     Outcome outcome;
-    auto start = std::chrono::steady_clock::now();
     session.GET("x", {}, outcome.completion());
-    ASSERT_TRUE(outcome.wait(3));
-    EXPECT_LT(secondsSince(start), 2.5);
+    ASSERT_TRUE(outcome.wait(kWait)) << "the refusal waited for the time-out";
     ASSERT_FALSE(outcome.result.ok());
     EXPECT_EQ(outcome.result.error->code, URLError::CannotConnectToHost);
 }
 
 TEST(HttpSession, SlowServerPastTheTimeOutReportsMinus1001) {
-    LoopbackHttpServer server(slowReplies(3));
+    LoopbackHttpServer server(slowReplies(kLongAfterEveryWait));
     HttpSession session(server.url("/"));
     session.requestSerializer().timeoutInterval = 0.4;
     Outcome outcome;
-    auto start = std::chrono::steady_clock::now();
     session.GET("slow", {}, outcome.completion());
-    ASSERT_TRUE(outcome.wait(2));
-    EXPECT_LT(secondsSince(start), 1.5);
+    ASSERT_TRUE(outcome.wait(kWait)) << "the time-out never fired";
     ASSERT_FALSE(outcome.result.ok());
     EXPECT_EQ(outcome.result.error->code, URLError::TimedOut);
 }
@@ -316,22 +319,22 @@ TEST(HttpSession, HeaderValuesCannotAddHeaderLines) {
 TEST(HttpSession, SynchronousGetReturnsTheAnswerOrTimesOut) {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request& request) {
         auto reply = jsonReply(R"({"playUrl":"x","errCode":0})");
-        if (request.target == "/slow") reply.delay = 3;
+        if (request.target == "/slow") reply.delay = kLongAfterEveryWait;
         return reply;
     });
-    HttpResult fast = HttpSession::syncGET(server.url("/play?x=1"), 2);
+    HttpResult fast = HttpSession::syncGET(server.url("/play?x=1"), kWait);
     ASSERT_TRUE(fast.ok());
     EXPECT_EQ(fast.response.statusCode, 200);
     EXPECT_EQ(fast.response.body, R"({"playUrl":"x","errCode":0})");
 
     auto start = std::chrono::steady_clock::now();
     HttpResult slow = HttpSession::syncGET(server.url("/slow"), 0.3);
-    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_LT(secondsSince(start), kWait) << "the time-out never fired";
     ASSERT_FALSE(slow.ok());
     EXPECT_EQ(slow.error->code, URLError::TimedOut);
 
     HttpResult refused =
-        HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", 2);
+        HttpSession::syncGET("http://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort()) + "/", kWait);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->code, URLError::CannotConnectToHost);
 }

@@ -506,7 +506,9 @@ TEST(HttpConnectionTest, SharedAndFileBodiesReachManyClientsByteForByte) {
         EXPECT_EQ(5, same) << c.path << "\n" << output;
     }
     bool drained = false;
-    for (int i = 0; i < 500 && !drained; ++i) {
+    // The server learns of each client that left at its next write: at once,
+    // and within seconds on a loaded machine.
+    for (int i = 0; i < 3000 && !drained; ++i) {
         harness.Run([&] { drained = harness.server.Connections().empty(); });
         if (!drained) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

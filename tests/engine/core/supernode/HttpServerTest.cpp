@@ -12,6 +12,7 @@
 #include "tests/engine/core/supernode/HttpServerTestAccess.h"
 #include "tests/engine/core/supernode/HttpServerTestHarness.h"
 #include "tests/engine/core/supernode/HttpTestPeer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,7 +29,9 @@ bool Hello(HttpConnection* c) { return c->SendResponse(200, "OK", "", "hello"); 
 
 std::string Get(uint32_t port) { return RawExchange(port, "GET / HTTP/1.1\r\n\r\n"); }
 
-bool Eventually(const std::function<bool()>& condition, double seconds = 3.0) {
+// Waits for what the engine thread does for a local client: at once on any
+// machine, and far within the limit on a loaded one.
+bool Eventually(const std::function<bool()>& condition, double seconds = 30.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -93,10 +96,14 @@ TEST(HttpServerTest, ClosesIdleConnectionsWhenTheNextClientArrives) {
     boost::asio::io_context context;
     boost::asio::ip::tcp::socket idle(context);
     idle.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<uint16_t>(harness.port())});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     size_t count = 0;
-    harness.Run([&] { count = harness.server.Connections().size(); });
-    EXPECT_EQ(1u, count);  // nothing expires without a new client
+    const auto connections = [&] {
+        harness.Run([&] { count = harness.server.Connections().size(); });
+        return count;
+    };
+    ASSERT_TRUE(Eventually([&] { return connections() == 1; })) << "the idle client was never accepted";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(1u, connections());  // nothing expires without a new client
     EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
     std::array<char, 16> buffer;
     boost::system::error_code error;
@@ -110,10 +117,14 @@ TEST(HttpServerTest, WatchdogRestartsAfterASleepGap) {
         HttpServerTestHarness harness(Hello);
         ASSERT_TRUE(harness.StartWith([&](HttpServer::Settings& settings) { settings.autoActive = autoActive; }));
         harness.Run([&] { Edit(harness.server).lastTickTime -= 4000000; });
-        EXPECT_EQ(autoActive, Eventually([&] { return log.Contains("Keep service alive timeout"); }, 1.5));
+        // The tick that sees the gap records it and, in the same step,
+        // restarts or not.
         int64_t lastSleep = 0;
-        harness.Run([&] { lastSleep = harness.server.LastSleepTime(); });
-        EXPECT_NE(0, lastSleep);
+        ASSERT_TRUE(Eventually([&] {
+            harness.Run([&] { lastSleep = harness.server.LastSleepTime(); });
+            return lastSleep != 0;
+        }));
+        EXPECT_EQ(autoActive, log.Contains("Keep service alive timeout"));
         EXPECT_EQ(harness.port(), harness.server.Port());
         EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
     }
@@ -194,6 +205,28 @@ TEST(HttpServerTest, ARestartRacingAnAcceptLeavesAWorkingListener) {
     boost::asio::write(early, boost::asio::buffer(std::string("GET / HTTP/1.1\r\n\r\n")), error);
     const std::string reply = error ? "" : supernodetest::ReadUntilClosed(early);
     EXPECT_TRUE(reply.empty() || reply.find("\r\n\r\nhello") != std::string::npos) << reply;
+}
+
+// A program the process starts must not inherit the listener: one that
+// outlives a restart would keep the port from it, and clients that connect
+// meanwhile would wait on its copy, where no one accepts.
+TEST(HttpServerTest, ARestartTakesThePortBackWhileAProgramStartedBeforeRuns) {
+    LogLines log;
+    HttpServerTestHarness harness(Hello);
+    ASSERT_TRUE(harness.Start());
+    testsupport::ChildProcess program({"sleep", "20"});
+    // Until it runs the program: between fork and exec every copy is there.
+    const std::string comm = "/proc/" + std::to_string(program.pid()) + "/comm";
+    ASSERT_TRUE(Eventually([&] { return testsupport::readFile(comm) == "sleep\n"; }));
+    bool restarted = false;
+    uint32_t port = 0;
+    harness.Run([&] {
+        restarted = harness.server.Restart();
+        port = harness.server.Port();
+    });
+    EXPECT_TRUE(restarted) << log.Find("failed");
+    EXPECT_EQ(harness.port(), port);
+    EXPECT_NE(std::string::npos, Get(harness.port()).find("hello"));
 }
 
 TEST(HttpServerTest, RestartRequestsCoalesceAndKeepThePort) {

@@ -9,7 +9,15 @@
 namespace supernodetest {
 
 HttpServerTestHarness::HttpServerTestHarness(Handler handler)
-    : server("HLS", context, this), handler_(std::move(handler)), work_(context.get_executor()) {}
+    : server("HLS", context, this), handler_(std::move(handler)), work_(context.get_executor()) {
+    // No restart after a gap in the watchdog's ticks: a loaded machine
+    // stalls the engine thread for seconds, which the watchdog takes for a
+    // sleep, and the restart would drop the clients a test is serving. The
+    // tests of the restart turn it on.
+    core::supernode::HttpServer::Settings settings = server.GetSettings();
+    settings.autoActive = false;
+    server.UseSettings(settings);
+}
 
 HttpServerTestHarness::~HttpServerTestHarness() {
     if (thread_.joinable()) {
