@@ -88,12 +88,15 @@ class RfcFlow:
         self.rendezvous, self.index = rendezvous, index
         self.messages, self.max_size = messages, max_size
         self.session = link.add(("127.0.0.1", rendezvous.port), data_to_server=False)
-        seen = len([l for l in rendezvous.lines if l.startswith("peer ")])
         self.receiver = run.start("receiver%d" % index, [
             "connect", "--url", "rtmfp://127.0.0.1:%d/app" % self.session.client_address()[1], "--receive",
             str(messages), "--timeout", str(timeout)])
-        peers = wait_for(lambda: [l for l in rendezvous.lines if l.startswith("peer ")][seen:], 60, "the receiver")
-        self.sid = int(peers[0].split()[1])
+        # By its peer id: a busy rendezvous may name another flow's listener
+        # after this receiver has started.
+        peer_id = wait_for_line(self.receiver[1], "connected", 60)["peer_id"]
+        peer = wait_for(lambda: next((l for l in rendezvous.lines if l.startswith("peer ") and l.split()[2] == peer_id),
+                                     None), 60, "the receiver")
+        self.sid = int(peer.split()[1])
 
     def go(self):
         self.rendezvous.command("send %d %d %d %d" % (self.sid, self.messages, self.max_size, 80 + self.index))
