@@ -43,8 +43,9 @@ protected:
         ASSERT_TRUE(fingers.tap({400, 400}));
         settle();
     }
-    // The page's view changes go through the main queue.
-    static void settle() { RunLoop::main().runFor(0.05); }
+    // The page's view changes go through the main queue: run what is posted,
+    // however long a loaded machine keeps this thread from it.
+    static void settle() { RunLoop::main().poll(); }
     static bool panelsShown(const Page& page) {
         return !page.mediaPlayerControlBar()->isHidden() && !page.mediaPlayerNavigationBar()->isHidden();
     }

@@ -21,7 +21,10 @@ private:
 };
 
 // Runs the main loop until done() holds or timeout seconds of real time pass.
-bool runMainUntil(const std::function<bool()>& done, double timeout = 5.0);
+// The default waits for what a loopback exchange does at once, also on a
+// machine loaded for seconds; a wait for something that must not happen
+// names its own, short time.
+bool runMainUntil(const std::function<bool()>& done, double timeout = 30.0);
 
 // Runs a shell command and returns its exit status; its standard output goes
 // to *output when given.

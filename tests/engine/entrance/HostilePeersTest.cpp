@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -73,11 +74,25 @@ int64_t MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// How a connect went: how long it took, and whether its SYN had to be sent
+// again, which only a full listen queue that dropped it makes happen on
+// loopback. The kernel says the second; the first depends on the load.
+struct ConnectTaken {
+    int64_t milliseconds = 0;
+    bool synSentAgain = false;
+};
+
+bool SynSentAgain(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_total_retrans > 0;
+}
+
 // What a GET of target on a fresh connection is answered, read until it
 // holds until (or the connection ends, or seconds pass without a byte).
-// connectMilliseconds, when given, becomes how long the connect took.
+// connect, when given, becomes how the connect went.
 std::string FetchUntil(const std::string& ip, int port, const std::string& target, const std::string& until,
-                       int seconds, int64_t* connectMilliseconds = nullptr) {
+                       int seconds, ConnectTaken* connect = nullptr) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{seconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
@@ -85,8 +100,8 @@ std::string FetchUntil(const std::string& ip, int port, const std::string& targe
     const sockaddr_in address = Address(ip, port);
     std::string answer;
     const auto start = Clock::now();
-    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    if (connectMilliseconds != nullptr) *connectMilliseconds = MillisecondsSince(start);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (connect != nullptr) *connect = {MillisecondsSince(start), connected && SynSentAgain(fd)};
     if (connected) {
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + ip + "\r\nConnection: close\r\n\r\n";
         send(fd, request.data(), request.size(), MSG_NOSIGNAL);
@@ -102,9 +117,9 @@ std::string FetchUntil(const std::string& ip, int port, const std::string& targe
 
 // Milliseconds until "/state/ok" answered "OK" on a fresh connection; -1
 // when no answer came within seconds.
-int64_t StateOkMilliseconds(const std::string& ip, int port, int64_t* connectMilliseconds = nullptr, int seconds = 5) {
+int64_t StateOkMilliseconds(const std::string& ip, int port, ConnectTaken* connect = nullptr, int seconds = 5) {
     const auto start = Clock::now();
-    const std::string answer = FetchUntil(ip, port, "/state/ok", "\r\n\r\nOK", seconds, connectMilliseconds);
+    const std::string answer = FetchUntil(ip, port, "/state/ok", "\r\n\r\nOK", seconds, connect);
     return answer.find("\r\n\r\nOK") == std::string::npos ? -1 : MillisecondsSince(start);
 }
 
@@ -112,22 +127,25 @@ int64_t StateOkMilliseconds(const std::string& ip, int port, int64_t* connectMil
 struct StateOkProbes {
     int count = 0;
     int unanswered = 0;
+    int synSentAgain = 0;        // connects dropped from a full listen queue at first
     int64_t slowest = 0;         // milliseconds
     int64_t slowestConnect = 0;  // milliseconds
 
     // One probe that waits at most seconds, then a pause of 100 ms.
     void Take(const std::string& ip, int port, int seconds = 5) {
-        int64_t connect = 0;
+        ConnectTaken connect;
         const int64_t took = StateOkMilliseconds(ip, port, &connect, seconds);
         ++count;
         unanswered += took < 0;
+        synSentAgain += connect.synSentAgain;
         slowest = std::max(slowest, took);
-        slowestConnect = std::max(slowestConnect, connect);
+        slowestConnect = std::max(slowestConnect, connect.milliseconds);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     std::string Text() const {
         return std::to_string(count) + " probes of /state/ok, slowest " + std::to_string(slowest) + " ms (connect " +
-               std::to_string(slowestConnect) + " ms), " + std::to_string(unanswered) + " unanswered";
+               std::to_string(slowestConnect) + " ms), " + std::to_string(unanswered) + " unanswered, " +
+               std::to_string(synSentAgain) + " connects sent again";
     }
 };
 
@@ -207,7 +225,10 @@ TEST(HostilePeersTest, IdleConnectionsToEveryListenerLeaveTheLocalApiAnswering) 
         30))
         << daemon.Output();
     const int shareServerPort = std::stoi(share[1]);
-    ASSERT_GT(BestStateOkMilliseconds(ip, port), -1);
+    // Without the floods, in the same minute: what the machine's load adds
+    // to an answer, which the bounds below allow on top of their own.
+    const int64_t quiet = BestStateOkMilliseconds(ip, port);
+    ASSERT_GT(quiet, -1);
 
     IdleClients toShare(ip, shareServerPort, kIdleClients);
     IdleClients toLocal(ip, port, kIdleClients);
@@ -216,12 +237,12 @@ TEST(HostilePeersTest, IdleConnectionsToEveryListenerLeaveTheLocalApiAnswering) 
     // answer meanwhile.
     const int64_t best = BestStateOkMilliseconds(ip, port);
     EXPECT_GE(best, 0) << "no answer within 5 s";
-    EXPECT_LT(best, 100);
+    EXPECT_LT(best, quiet + 100) << quiet << " ms without the floods";
     // A little later, once every client got in or was turned away, too.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int64_t later = BestStateOkMilliseconds(ip, port);
     EXPECT_GE(later, 0);
-    EXPECT_LT(later, 100);
+    EXPECT_LT(later, quiet + 100) << quiet << " ms without the floods";
 
     output = daemon.Output();
     EXPECT_LE(CountOf(output, "Accepted new connection failed"), 4u) << output.substr(0, 4000);
@@ -329,9 +350,8 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
             << before << " kB before, " << peak << " kB at the peak";
         EXPECT_EQ(0, probes.unanswered) << probes.Text();
         // The kernel takes a connect in the listen queue at once, however
-        // busy the engine is; TCP sends a SYN again only after 1 s, so a
-        // connect that took longer was dropped by a full queue.
-        EXPECT_LT(probes.slowestConnect, 1000) << probes.Text();
+        // busy the engine is: none was dropped by a full queue and sent again.
+        EXPECT_EQ(0, probes.synSentAgain) << probes.Text();
         EXPECT_FALSE(daemon.Exited()) << daemon.Output().substr(0, 4000);
     }
 }

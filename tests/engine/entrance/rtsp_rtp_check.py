@@ -158,7 +158,7 @@ class Checker:
             self.expect(au >> 3 == len(payload) - 4 and au & 7 == 0, f"audio: AU-header {au:#06x} for "
                         f"{len(payload) - 4} bytes")
 
-    def rtcp(self, name, datagrams, ssrc, seconds):
+    def rtcp(self, name, datagrams, ssrc, seconds, clock):
         reports = []
         for d in datagrams:
             self.expect(len(d) == 80, f"{name}: RTCP datagram of {len(d)} bytes")
@@ -173,8 +173,13 @@ class Checker:
         most = int(seconds / 5) + 2
         self.expect(1 <= len(reports) <= most, f"{name}: {len(reports)} sender reports in {seconds} s")
         for a, b in zip(reports, reports[1:]):
-            gap = (b[0] + b[1] / 2**32) - (a[0] + a[1] / 2**32)
-            self.expect(4.9 <= gap <= 5.2, f"{name}: sender reports {gap:.3f} s apart")
+            # A round per 5 s of stream, read off the reports' stream clock;
+            # the wall clock they also carry moves on with it, give or take
+            # what a loaded machine delays one round of a live relay.
+            stream_gap = ((b[2] - a[2]) & 0xFFFFFFFF) / clock
+            wall_gap = (b[0] + b[1] / 2**32) - (a[0] + a[1] / 2**32)
+            self.expect(4.99 <= stream_gap <= 5.2, f"{name}: sender reports {stream_gap:.3f} s of stream apart")
+            self.expect(abs(wall_gap - stream_gap) <= 2, f"{name}: sender reports {wall_gap:.3f} s apart")
             self.expect(b[3] > a[3] and b[4] > a[4], f"{name}: sender counts do not grow")
         return len(reports)
 
@@ -244,7 +249,7 @@ def main():
         else:
             check.audio(packets, stream["pt"], stream["clock"])
             summary.append(f"audio {len(packets)} packets")
-        reports = check.rtcp(name, stream["reports"], packets[0]["ssrc"], seconds)
+        reports = check.rtcp(name, stream["reports"], packets[0]["ssrc"], seconds, stream["clock"])
         summary.append(f"{name} {reports} sender reports")
     if check.problems:
         print("\n".join(check.problems))

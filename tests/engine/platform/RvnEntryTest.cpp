@@ -27,11 +27,13 @@ using rvntest::kQuiet;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A waiting entry must hold out for its whole limit and then give up; how
-// much later it returns depends on the machine's load, so only a hang fails.
+// A waiting entry must hold out for its whole limit and then give up. Its
+// limit is a count of 10 ms sleeps, each of which a loaded machine
+// lengthens (a 5 s limit took 11.6 s beside 16 busy loops), so only a hang
+// fails.
 void ExpectGaveUpAfter(double elapsed, double limit) {
     EXPECT_GE(elapsed, limit - 0.05);
-    EXPECT_LT(elapsed, limit + 5.0);
+    EXPECT_LT(elapsed, 60.0) << "a limit of " << limit << " s";
 }
 
 // Every test calls the entries from a thread of its own, as the application

@@ -41,7 +41,7 @@ protected:
         return type;
     }
     bool waitForRequests(size_t count) {
-        return testsupport::runMainUntil([&] { return server_.requests().size() >= count; }, 3);
+        return testsupport::runMainUntil([&] { return server_.requests().size() >= count; }, 30);
     }
 
     testsupport::TempDir dir_;
@@ -100,7 +100,7 @@ TEST_F(RvnNetBroadcastReceiverTest, WrapperStartsAReceiverAndStopReleasesIt) {
     ASSERT_TRUE(service.ready());
     rvn_set_network_type(1);  // ethernet: no reachability status maps to it
     Reachability::setSimulatedStatus(NetworkStatus::ReachableViaWiFi);
-    ASSERT_TRUE(testsupport::runMainUntil([] { return engineType() == 3; }, 3));
+    ASSERT_TRUE(testsupport::runMainUntil([] { return engineType() == 3; }, 30));
     service.stop();
     Reachability::setSimulatedStatus(NetworkStatus::NotReachable);
     foundation::RunLoop::main().runFor(0.3);

@@ -41,7 +41,7 @@ struct Outcome {
             thread = std::this_thread::get_id();
         };
     }
-    bool wait(double seconds = 5.0) {
+    bool wait(double seconds = 30.0) {
         return testsupport::runMainUntil([this] { return called; }, seconds);
     }
 };
