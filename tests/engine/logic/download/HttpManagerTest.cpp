@@ -507,9 +507,10 @@ TEST_F(HttpManagerTest, EndlessCompressedAnswersFreeTheirSlots) {
 
 // Answers as servers frame them, each for a task of its own: two gzip
 // members are stored whole, the 18,000 bytes python's gzip reads from them,
-// under every framing; chunked framing wins over a length beside it; and an
-// answer refused for its framing fails its task at once, long before the
-// watchdog could take the transfer for stalled, with nothing stored.
+// under every framing; chunked framing wins over a length beside it; an
+// answer in the "identity" coding is stored whole; and an answer refused
+// for its framing fails its task at once, long before the watchdog could
+// take the transfer for stalled, with nothing stored.
 TEST_F(HttpManagerTest, AnswersAreStoredWholeOrFailAtOnceByTheirFraming) {
     testsupport::TempDir bodies;
     const auto script = testsupport::sourceDir() / "tests/engine/logic/download/compressed_bodies.py";
@@ -535,6 +536,7 @@ TEST_F(HttpManagerTest, AnswersAreStoredWholeOrFailAtOnceByTheirFraming) {
         {"members, chunked", gzipHead + "Transfer-Encoding: chunked\r\n\r\n" + chunkedMembers, plain},
         {"members, until the close", gzipHead + "\r\n" + members, plain},
         {"chunked beside a length", chunkedHead + "Content-Length: 3\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello"},
+        {"identity, until the close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\n" + plain, plain},
         {"a coding besides chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunkedMembers,
          ""},
         {"an invalid chunk", chunkedHead + "\r\n5x\r\nhello\r\n0\r\n\r\n", ""},
