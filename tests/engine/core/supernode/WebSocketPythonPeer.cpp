@@ -67,8 +67,11 @@ bool WebSocketPythonPeer::Finished() const {
     return finished_;
 }
 
+// The scripts end by themselves, so this waits for a line or the end; the
+// deadline only guards against one that hangs before it counts its time. A
+// loaded machine takes seconds to start an interpreter with its imports.
 int WebSocketPythonPeer::WaitForPort() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
         {
             std::lock_guard<std::mutex> lock(mutex_);

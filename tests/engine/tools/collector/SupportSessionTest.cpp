@@ -36,7 +36,8 @@ public:
 
 class SupportSessionTest : public ::testing::Test {
 protected:
-    // The log host in the given mode, and a session pointed at it.
+    // The log host in the given mode, and a session pointed at it; a host
+    // that never starts ends the test, which has no session then.
     void Serve(const std::string& mode) {
         host = std::make_unique<supernodetest::WebSocketPythonPeer>(
             testsupport::sourceDir() / "tests/engine/tools/collector/support_server.py",
@@ -79,7 +80,7 @@ protected:
 };
 
 TEST_F(SupportSessionTest, IntroducesTheDeviceAndReportsEveryInterval) {
-    Serve("session");
+    ASSERT_NO_FATAL_FAILURE(Serve("session"));
     json::Value params = Params("13800000000", "no picture");
     params["npl"] = "1";
     params["nnl"] = "0";
@@ -132,7 +133,7 @@ TEST_F(SupportSessionTest, EndingsLeaveTheSessionIdle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        Serve(c.mode);
+        ASSERT_NO_FATAL_FAILURE(Serve(c.mode));
         session->open(nullptr, Params("c", "r"));
         ASSERT_TRUE(io.runUntil([&] { return host->Finished(); }, 25.0));
         EXPECT_EQ(Received("createSessionRequest").size(), c.sessionRequests);
@@ -142,7 +143,7 @@ TEST_F(SupportSessionTest, EndingsLeaveTheSessionIdle) {
 }
 
 TEST_F(SupportSessionTest, MessagesWithTrailingBytesAreIgnored) {
-    Serve("garbage");
+    ASSERT_NO_FATAL_FAILURE(Serve("garbage"));
     session->open(nullptr, Params("c", "r"));
     ASSERT_TRUE(io.runUntil([&] { return !Received("reportLogRequest").empty(); }, 20.0));
     EXPECT_EQ(session->serviceNumber(), "0000012345");
@@ -175,7 +176,7 @@ TEST_F(SupportSessionTest, MessagesWithTrailingBytesAreIgnored) {
 // A session that expired arms its close; a new open in the meantime must
 // not be closed by that earlier, cancelled wait.
 TEST_F(SupportSessionTest, CancelledCloseDoesNotEndTheNextSession) {
-    Serve("expired-once");
+    ASSERT_NO_FATAL_FAILURE(Serve("expired-once"));
     session->open(nullptr, Params("c", "first"));
     // One handler at a time, so the new open comes before the close runs.
     while (session->serviceNumber().empty() && !host->Finished()) io.context().run_one_for(std::chrono::seconds(1));
