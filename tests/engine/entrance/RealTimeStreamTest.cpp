@@ -185,9 +185,14 @@ TEST_F(RealTimeStreamTest, RtspPlayersReadTheStreamOverUdp) {
     const std::string checker = (testsupport::sourceDir() / "tests/engine/entrance/rtsp_rtp_check.py").string();
 
     auto packets = std::async(std::launch::async, [&] { return run("python3 " + checker + " '" + url + "' 12"); });
+    const std::string received = (dir / "received.mkv").string();
     auto decoded = std::async(std::launch::async, [&] {
-        // A session cut off mid-stream leaves ffmpeg waiting: bounded.
-        return run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport udp -i '" + url + "' -t 4 -f null -");
+        // A session cut off mid-stream leaves ffmpeg waiting: bounded. The
+        // stream is copied as it comes and decoded afterwards: a decoder
+        // that runs beside a loaded machine falls behind the live stream,
+        // and the datagrams its socket has no room for are lost to it.
+        return run("timeout 60 ffmpeg -nostdin -v error -rtsp_transport udp -buffer_size 4194304 -i '" + url +
+                   "' -t 4 -c copy -y '" + received + "' && ffmpeg -nostdin -v error -i '" + received + "' -f null -");
     });
     auto codecs = std::async(std::launch::async, [&] {
         return run("timeout 60 ffprobe -v error -rtsp_transport udp -show_entries stream=codec_name -of csv=p=0 '" +
