@@ -40,10 +40,15 @@ constexpr std::uint64_t megabytes_45 = 45000000;
 // 1f33708a: 22 to 138 a stall at 5 to 20 ms each way, two to six times
 // what the RFC 5681 sender lost). Ours loses a few a stall (3.3 at most).
 constexpr double most_drops_per_stall = 8;
+// A paced window leaves a stall less in flight than TCP's bursts do: ours
+// loses at most 0.37 of what the RFC 5681 sender loses on the same path, a
+// tenth or less from 10 ms each way on. At 40 ms the sender of 1f33708a
+// stays within a few a stall but still loses 0.76 of it.
+constexpr double most_share_of_rfc5681_drops = 0.5;
 
 class FarEndThatStalls : public testing::TestWithParam<std::int64_t> {};
 
-TEST_P(FarEndThatStalls, LosesFewOfOurDatagramsAndNoMoreThanAnRfc5681Sender) {
+TEST_P(FarEndThatStalls, LosesFewOfOurDatagramsAndAtMostHalfWhatAnRfc5681SenderLoses) {
     const Path path = stalling_far_end(GetParam());
     const Transfer ours = ours_through(path, megabytes_45);
     const Transfer theirs = rfc5681_through(path, megabytes_45);
@@ -52,7 +57,7 @@ TEST_P(FarEndThatStalls, LosesFewOfOurDatagramsAndNoMoreThanAnRfc5681Sender) {
                 static_cast<unsigned long long>(ours.far_end_drops), static_cast<unsigned long long>(ours.stalls),
                 theirs.seconds, static_cast<unsigned long long>(theirs.far_end_drops));
     EXPECT_LE(ours.far_end_drops, most_drops_per_stall * ours.stalls);
-    EXPECT_LE(ours.far_end_drops, theirs.far_end_drops);
+    EXPECT_LE(ours.far_end_drops, most_share_of_rfc5681_drops * theirs.far_end_drops);
     // Each stall cuts the window; one that grows back as TCP's does keeps
     // about TCP's pace (0.6 to 1.2 times its time).
     EXPECT_LE(ours.seconds, 1.5 * theirs.seconds);
