@@ -569,12 +569,18 @@ void HttpItem::Finish(int32_t code, const std::string& text) {
     if (code == kOk) {
         record_.state = kFinished;
         record_.progress = 100.0;
-        if (File::Exists(record_.filePath)) {
+        // A file another task names is that task's own: it is never replaced.
+        const HttpItem* owner = File::Exists(record_.filePath) ? manager_.TaskNaming(record_.filePath, this) : nullptr;
+        if (owner != nullptr) {
+            kHttpItemLog(kLogError, "Local file exists when complete, task(%s), kept as task(%s)'s own(%s)",
+                         record_.id.c_str(), owner->GetRecord().id.c_str(), record_.filePath.c_str());
+            errno = EEXIST;
+        } else if (File::Exists(record_.filePath)) {
             kHttpItemLog(kLogInfo, "Local file exists when complete, task(%s), delete it(%s)", record_.id.c_str(),
                          record_.filePath.c_str());
             File::Remove(record_.filePath);
         }
-        const bool moved = File::Rename(record_.tempPath, record_.filePath, true);
+        const bool moved = owner == nullptr && File::Rename(record_.tempPath, record_.filePath, true);
         kHttpItemLog(kLogInfo,
                      "Download OK, moved file %s when complete, task(%s), temp(%s), dest(%s) "
                      "(%u:%s)",

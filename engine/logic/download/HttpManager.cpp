@@ -191,8 +191,13 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     description.fileExt = Param(params, "fileext");
     if (description.fileExt.empty()) description.fileExt = File::GetExtension(fileName);
     if (description.name.empty()) description.name = fileName;
-    if (File::Exists(filePath)) {
-        const std::string free = FreeFileName(filePath);
+    // A target is taken by a file there and by every task that names it,
+    // also a finished one whose file was deleted since: it may fetch again.
+    const PathTest taken = [this](const std::string& path) {
+        return File::Exists(path) || TaskNaming(path) != nullptr || TaskNaming(path + ".tmp") != nullptr;
+    };
+    if (taken(filePath)) {
+        const std::string free = FreeFileName(filePath, taken);
         if (free.empty()) {
             kHttpManagerLog(kLogError, "Invalid file path(%s) and try failed, task id(%s), url(%s) failed",
                             filePath.c_str(), taskId.c_str(), url.c_str());
@@ -215,6 +220,10 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
 }
 
 std::string HttpManager::FreeFileName(const std::string& path) {
+    return FreeFileName(path, [](const std::string& candidate) { return File::Exists(candidate); });
+}
+
+std::string HttpManager::FreeFileName(const std::string& path, const PathTest& taken) {
     const std::string directory = File::GetDirectory(path);
     const std::string fileName = File::GetFileName(path);
     const std::string extension = File::GetExtension(path);
@@ -233,9 +242,40 @@ std::string HttpManager::FreeFileName(const std::string& path) {
     for (int n = 1; n <= 100001; ++n) {
         const std::string candidate = core::common::FormatString("%s/%s(%d)%s%s", directory.c_str(), base.c_str(), n,
                                                                  extension.empty() ? "" : ".", extension.c_str());
-        if (!File::Exists(candidate)) return candidate;
+        if (!taken(candidate)) return candidate;
     }
     return "";
+}
+
+const HttpItem* HttpManager::TaskNaming(const std::string& path, const HttpItem* except) const {
+    if (path.empty()) return nullptr;
+    for (const auto& item : items_) {
+        const HttpItem::Record& record = item->GetRecord();
+        if (item.get() == except || record.state == HttpItem::kRemoved) continue;
+        if (record.filePath == path || record.tempPath == path) return item.get();
+    }
+    return nullptr;
+}
+
+const HttpItem* HttpManager::HolderOf(const HttpItem& task) const {
+    const HttpItem* holder = TaskNaming(task.GetRecord().filePath, &task);
+    return holder != nullptr ? holder : TaskNaming(task.GetRecord().tempPath, &task);
+}
+
+// A finished task whose file is there has nothing to fetch. Any other task
+// not running fetches again, unless another task names its file or its
+// temporary file: the two would write one file.
+bool HttpManager::Resume(HttpItem& item) {
+    const HttpItem::Record& record = item.GetRecord();
+    if (item.GetState() == HttpItem::kStarted) return true;
+    if (item.GetState() == HttpItem::kFinished && File::Exists(record.filePath)) return true;
+    if (const HttpItem* holder = HolderOf(item)) {
+        kHttpManagerLog(kLogError, "Resume task(%s) refused, its file(%s) is held by task(%s)", record.id.c_str(),
+                        record.filePath.c_str(), holder->GetRecord().id.c_str());
+        return false;
+    }
+    item.SetState(HttpItem::kPending);
+    return true;
 }
 
 bool HttpManager::DoAction(const std::string& action, const std::string& taskid, const json::Value& params) {
@@ -280,8 +320,8 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
         }
         if (action == "pause") {
             item->Pause();
-        } else if (action == "resume" && item->GetState() != HttpItem::kStarted) {
-            item->SetState(HttpItem::kPending);
+        } else if (action == "resume" && !Resume(*item)) {
+            --matched;
         }
         ++it;
     }
@@ -449,6 +489,15 @@ bool HttpManager::LoadFrom(const std::string& path) {
         if (item->GetState() == HttpItem::kStarted || item->GetState() == HttpItem::kPending) {
             item->SetState(File::Exists(File::GetDirectory(item->GetRecord().tempPath)) ? HttpItem::kPending
                                                                                         : HttpItem::kPaused);
+        }
+        // Of tasks that name one file (a list from before that was refused),
+        // the first keeps it; a later one waits paused, so they never both
+        // write it.
+        const HttpItem* holder = item->GetState() == HttpItem::kPending ? HolderOf(*item) : nullptr;
+        if (holder != nullptr) {
+            kHttpManagerLog(kLogError, "Pause task(%s), its file(%s) is held by task(%s)", item->GetRecord().id.c_str(),
+                            item->GetRecord().filePath.c_str(), holder->GetRecord().id.c_str());
+            item->SetState(HttpItem::kPaused);
         }
         items_.push_back(item);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -55,7 +56,8 @@ public:
     // -4 file path empty, invalid or outside the download folders.
     int AddTask(const std::string& url, const json::Value& params, bool readd, std::string& message);
     // True when a task matched. An empty task id matches every task for
-    // "pause", "resume" and "deleteall", and none for the others.
+    // "pause", "resume" and "deleteall", and none for the others. A resume
+    // that is refused counts as no match.
     bool DoAction(const std::string& action, const std::string& taskid, const json::Value& params);
     // Every started task goes back to pending: playback comes first.
     void PauseRunning();
@@ -69,6 +71,9 @@ public:
     bool Save();
     boost::asio::io_context& GetIoService() const;
     const std::string& MetaSecret() const;
+    // The first task besides except whose file or temporary file is path,
+    // or null. A task owns what it names until it is removed.
+    const HttpItem* TaskNaming(const std::string& path, const HttpItem* except = nullptr) const;
 
     const std::list<std::shared_ptr<HttpItem>>& Items() const { return items_; }
     const std::string& StatePath() const { return statePath_; }
@@ -77,9 +82,11 @@ public:
     HttpItem::Timing itemTiming;  // given to every new or loaded task
     int64_t schedulePeriod = kSchedulePeriod;
 
-    // The first free "name(n).ext" next to an existing path; empty when
-    // none up to 100001 is free.
+    // The first free "name(n).ext" next to a taken path; empty when none up
+    // to 100001 is free. Without a test, a path is taken when a file is there.
+    using PathTest = std::function<bool(const std::string&)>;
     static std::string FreeFileName(const std::string& path);
+    static std::string FreeFileName(const std::string& path, const PathTest& taken);
 
 private:
     using Timer = core::common::SteadyTimer;
@@ -88,6 +95,9 @@ private:
     std::shared_ptr<HttpItem> NewItem();
     // The target inside the download folders, or empty with the reason.
     std::string PlaceTarget(const std::string& requested, const std::string& fileName, std::string& message) const;
+    // Another task that names the task's file or temporary file, or null.
+    const HttpItem* HolderOf(const HttpItem& task) const;
+    bool Resume(HttpItem& item);
     void RenumberPriorities();
     void Load();
     bool LoadFrom(const std::string& path);

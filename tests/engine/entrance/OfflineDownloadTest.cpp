@@ -1,12 +1,15 @@
 // Offline downloads through the daemon from nginx on loopback: pause and
-// resume with a byte range, name clashes, removal, and a killed daemon that
-// comes back with every task.
+// resume with a byte range, name clashes, removal, a killed daemon that
+// comes back with every task, and tasks that never share one file.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "tests/engine/core/supernode/NginxTestServer.h"
@@ -19,8 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t kClipSize = 1500000;
 
-std::string RandomBytes(size_t size) {
-    std::mt19937 random(7);
+std::string RandomBytes(size_t size, unsigned seed = 7) {
+    std::mt19937 random(seed);
     std::string bytes(size, '\0');
     for (char& byte : bytes) byte = static_cast<char>(random());
     return bytes;
@@ -32,15 +35,17 @@ std::string Sha256(const fs::path& file) {
     return output;
 }
 
-// Serves www/ under /slow/ at 200 kB/s per connection and logs each
-// request's path and Range header.
+// Serves www/ under /slow/ at 200 kB/s per connection and under /fast/ at
+// full speed, and logs each request's path and Range header.
 supernodetest::NginxTestServer::Site SlowSite() {
     supernodetest::NginxTestServer::Site site;
     site.httpDirectives = [](const std::string& d) {
         return "  log_format ranges '$uri $http_range';\n  access_log " + d + "/access.log ranges;\n";
     };
     site.locations = [](const std::string& d) {
-        return "    location /slow/ { alias " + d + "/www/; limit_rate 200k; }\n";
+        const std::string www = d + "/www/";
+        return "    location /slow/ { alias " + www + "; limit_rate 200k; }\n    location /fast/ { alias " + www +
+               "; }\n";
     };
     return site;
 }
@@ -71,9 +76,9 @@ protected:
         return output;
     }
 
-    std::string Add(const std::string& taskid, const std::string& filepath) const {
-        return Get("/download/add?enc=raw&taskid=" + taskid + "&filepath=" + filepath +
-                   "&url=" + nginx_.Url("/slow/clip.mp4"));
+    std::string Add(const std::string& taskid, const std::string& filepath,
+                    const std::string& source = "/slow/clip.mp4") const {
+        return Get("/download/add?enc=raw&taskid=" + taskid + "&filepath=" + filepath + "&url=" + nginx_.Url(source));
     }
 
     // One "id state finishedSize target" line per task (the target file's
@@ -164,6 +169,57 @@ TEST_F(OfflineDownloadTest, AKilledDaemonKeepsEveryTask) {
     EXPECT_EQ(Sha256(folder() / "k3.mp4"), Sha256(nginx_.dir() / "www/clip.mp4"));
     EXPECT_TRUE(Contains(testsupport::readFile(nginx_.dir() / "access.log"),
                          "/slow/clip.mp4 bytes=" + std::to_string(partial) + "-\n"));
+}
+
+// Task a finishes, its file is deleted outside the engine and task b is
+// added on the same path; then a is resumed, once after b finished and once
+// while b still runs (its source is slow). Every task that says finished
+// has a file of its own holding its source's bytes, also after a restart.
+TEST_F(OfflineDownloadTest, TasksOnOnePathNeverShareAFile) {
+    nginx_.AddFile("other.mp4", RandomBytes(kClipSize, 8));
+    const std::map<std::string, std::string> sources = {
+        {"a1", "clip.mp4"}, {"b1", "other.mp4"}, {"a2", "clip.mp4"}, {"b2", "other.mp4"}};
+    const std::string added = R"({"state":{"code":1,"msg":"add task success"}})";
+    for (const bool bRuns : {false, true}) {
+        const std::string n = bRuns ? "2" : "1";
+        const std::string path = "shared" + n + ".mp4";
+        ASSERT_EQ(Add("a" + n, path, "/fast/clip.mp4"), added);
+        ASSERT_TRUE(WaitFor([&n](const std::string& tasks) { return Contains(tasks, "a" + n + " 2 "); })) << Tasks();
+        ASSERT_TRUE(fs::remove(folder() / path));
+        ASSERT_EQ(Add("b" + n, path, bRuns ? "/slow/other.mp4" : "/fast/other.mp4"), added);
+        if (bRuns) {
+            ASSERT_TRUE(Contains(Tasks(), "b2 1 ")) << Tasks();
+        } else {
+            ASSERT_TRUE(WaitFor([](const std::string& tasks) { return Contains(tasks, "b1 2 "); })) << Tasks();
+        }
+        EXPECT_EQ(Get("/download/resume?taskid=a" + n), R"({"state":{"code":1,"msg":" successes"}})");
+    }
+    // Every task has left "started" and "pending".
+    ASSERT_TRUE(WaitFor([](const std::string& tasks) {
+        std::istringstream lines(tasks);
+        std::string id, state, size, name;
+        int settled = 0;
+        while (lines >> id >> state >> size >> name) settled += state != "1" && state != "3" ? 1 : 0;
+        return settled == 4;
+    })) << Tasks();
+
+    const auto expectOwnFiles = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::istringstream lines(Tasks());
+        std::string id, state, size, name;
+        std::set<std::string> files;
+        while (lines >> id >> state >> size >> name) {
+            EXPECT_EQ(state, "2") << id;
+            if (state != "2") continue;
+            EXPECT_TRUE(files.insert(name).second) << name << " is the file of two tasks";
+            EXPECT_EQ(Sha256(folder() / name), Sha256(nginx_.dir() / "www" / sources.at(id))) << id << " " << name;
+        }
+        EXPECT_EQ(files.size(), sources.size());
+    };
+    expectOwnFiles("after the downloads");
+    ASSERT_GE(daemon_->StopWith(SIGTERM), 0);
+    StartDaemon();
+    expectOwnFiles("after a restart");
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <map>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "engine/core/common/MD5.h"
 #include "engine/core/common/StringFormat.h"
+#include "engine/core/json/FastWriter.h"
 #include "engine/core/json/Value.h"
 #include "engine/core/supernode/Enviroment.h"
 #include "engine/logic/base/Manager.h"
@@ -185,6 +187,58 @@ TEST_F(HttpManagerTest, AnUnreadableStateFileFallsBackToTheBackupAndIsKept) {
     }
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(testsupport::readFile(aside), broken);
+}
+
+// A list in which tasks share a file: "k" waits to download x.mp4, "d"
+// finished it before, "p" waits for it as well, and "g" finished gone.mp4,
+// deleted since. The first task keeps a shared file; a later one does not
+// run and cannot be resumed while another names its file; "k" finishing
+// keeps the file "d" reports as its own; and a file a task names is taken
+// for a new task even when it is not there.
+TEST_F(HttpManagerTest, TasksThatNameOneFileNeverBothWriteIt) {
+    nettest::LoopbackHttpServer server(TenBytes);
+    const std::string shared = (folder() / "x.mp4").string();
+    const std::string gone = (folder() / "gone.mp4").string();
+    json::Value root(json::objectValue);
+    root["items"] = json::Value(json::arrayValue);
+    for (const auto& [id, state, path] : {std::tuple{"k", HttpItem::kPending, shared},
+                                          {"d", HttpItem::kFinished, shared},
+                                          {"p", HttpItem::kPending, shared},
+                                          {"g", HttpItem::kFinished, gone}}) {
+        json::Value& task = root["items"].append(json::Value(json::objectValue));
+        task["id"] = id;
+        task["state"] = static_cast<int>(state);
+        task["url"] = server.url("/v.mp4");
+        task["filePath"] = path;
+        task["tempPath"] = path + ".tmp";
+    }
+    testsupport::writeFile(data_ / HttpManager::kStateFileName, json::FastWriter().write(root));
+    testsupport::writeFile(shared, "d's bytes");
+    supernodetest::EngineLogLines log;
+    auto downloads = NewManager();
+    std::map<std::string, std::shared_ptr<HttpItem>> items;
+    for (const auto& item : downloads->Items()) items[item->GetRecord().id] = item;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items["p"]->GetState(), HttpItem::kPaused);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (items["k"]->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(items["k"]->GetState(), HttpItem::kFailed);
+    EXPECT_EQ(items["k"]->GetRecord().errorCode, HttpItem::kMoveFailed);
+    EXPECT_EQ(testsupport::readFile(shared), "d's bytes");
+    EXPECT_EQ(testsupport::readFile(shared + ".tmp"), "0123456789");
+
+    const json::Value none(json::objectValue);
+    EXPECT_FALSE(downloads->DoAction("resume", "p", none));
+    EXPECT_EQ(items["p"]->GetState(), HttpItem::kPaused);
+    EXPECT_TRUE(log.Contains("held by task(k)"));
+    EXPECT_TRUE(downloads->DoAction("resume", "d", none));
+    EXPECT_EQ(items["d"]->GetState(), HttpItem::kFinished);
+    EXPECT_EQ(testsupport::readFile(shared), "d's bytes");
+
+    ASSERT_EQ(Add(*downloads, "n", "gone.mp4"), 1);
+    EXPECT_EQ(downloads->Items().front()->GetRecord().filePath, (folder() / "gone(1).mp4").string());
 }
 
 // A listening socket that never accepts: connections open, no byte comes.
