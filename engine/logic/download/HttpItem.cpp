@@ -569,11 +569,12 @@ void HttpItem::Finish(int32_t code, const std::string& text) {
     if (code == kOk) {
         record_.state = kFinished;
         record_.progress = 100.0;
-        // A file another task names is that task's own: it is never replaced.
-        const HttpItem* owner = File::Exists(record_.filePath) ? manager_.TaskNaming(record_.filePath, this) : nullptr;
+        // A target another task names is that task's own, also when its
+        // file was deleted: it is neither replaced nor taken over.
+        const HttpItem* owner = manager_.TaskNaming(record_.filePath, this);
         if (owner != nullptr) {
-            kHttpItemLog(kLogError, "Local file exists when complete, task(%s), kept as task(%s)'s own(%s)",
-                         record_.id.c_str(), owner->GetRecord().id.c_str(), record_.filePath.c_str());
+            kHttpItemLog(kLogError, "Target is task(%s)'s own, not moved there, task(%s), dest(%s)",
+                         owner->GetRecord().id.c_str(), record_.id.c_str(), record_.filePath.c_str());
             errno = EEXIST;
         } else if (File::Exists(record_.filePath)) {
             kHttpItemLog(kLogInfo, "Local file exists when complete, task(%s), delete it(%s)", record_.id.c_str(),

@@ -189,22 +189,23 @@ TEST_F(HttpManagerTest, AnUnreadableStateFileFallsBackToTheBackupAndIsKept) {
     EXPECT_EQ(testsupport::readFile(aside), broken);
 }
 
-// A list in which tasks share a file: "k" waits to download x.mp4, "d"
-// finished it before, "p" waits for it as well, and "g" finished gone.mp4,
-// deleted since. The first task keeps a shared file; a later one does not
-// run and cannot be resumed while another names its file; "k" finishing
-// keeps the file "d" reports as its own; and a file a task names is taken
-// for a new task even when it is not there.
+// A list in which tasks share files: "k" waits to download x.mp4, which
+// "d" finished before and "p" waits for as well; "q" waits to download
+// y.mp4, which "f" finished before it was deleted. The first task keeps a
+// shared file; a later one does not run and cannot be resumed while another
+// names its file; a task finishing never replaces or takes over a file
+// another task names, and a new task on such a file gets a name of its own.
 TEST_F(HttpManagerTest, TasksThatNameOneFileNeverBothWriteIt) {
     nettest::LoopbackHttpServer server(TenBytes);
     const std::string shared = (folder() / "x.mp4").string();
-    const std::string gone = (folder() / "gone.mp4").string();
+    const std::string deleted = (folder() / "y.mp4").string();
     json::Value root(json::objectValue);
     root["items"] = json::Value(json::arrayValue);
     for (const auto& [id, state, path] : {std::tuple{"k", HttpItem::kPending, shared},
                                           {"d", HttpItem::kFinished, shared},
                                           {"p", HttpItem::kPending, shared},
-                                          {"g", HttpItem::kFinished, gone}}) {
+                                          {"q", HttpItem::kPending, deleted},
+                                          {"f", HttpItem::kFinished, deleted}}) {
         json::Value& task = root["items"].append(json::Value(json::objectValue));
         task["id"] = id;
         task["state"] = static_cast<int>(state);
@@ -218,16 +219,22 @@ TEST_F(HttpManagerTest, TasksThatNameOneFileNeverBothWriteIt) {
     auto downloads = NewManager();
     std::map<std::string, std::shared_ptr<HttpItem>> items;
     for (const auto& item : downloads->Items()) items[item->GetRecord().id] = item;
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items["p"]->GetState(), HttpItem::kPaused);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (items["k"]->GetState() == HttpItem::kStarted && std::chrono::steady_clock::now() < deadline) {
+    while ((items["k"]->GetState() == HttpItem::kStarted || items["q"]->GetState() == HttpItem::kStarted) &&
+           std::chrono::steady_clock::now() < deadline) {
         io.run_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(items["k"]->GetState(), HttpItem::kFailed);
-    EXPECT_EQ(items["k"]->GetRecord().errorCode, HttpItem::kMoveFailed);
+    for (const char* id : {"k", "q"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(items[id]->GetState(), HttpItem::kFailed);
+        EXPECT_EQ(items[id]->GetRecord().errorCode, HttpItem::kMoveFailed);
+        EXPECT_EQ(testsupport::readFile(items[id]->GetRecord().tempPath), "0123456789");
+    }
     EXPECT_EQ(testsupport::readFile(shared), "d's bytes");
-    EXPECT_EQ(testsupport::readFile(shared + ".tmp"), "0123456789");
+    EXPECT_FALSE(fs::exists(deleted));
+    EXPECT_EQ(items["f"]->GetState(), HttpItem::kFinished);
 
     const json::Value none(json::objectValue);
     EXPECT_FALSE(downloads->DoAction("resume", "p", none));
@@ -237,8 +244,10 @@ TEST_F(HttpManagerTest, TasksThatNameOneFileNeverBothWriteIt) {
     EXPECT_EQ(items["d"]->GetState(), HttpItem::kFinished);
     EXPECT_EQ(testsupport::readFile(shared), "d's bytes");
 
-    ASSERT_EQ(Add(*downloads, "n", "gone.mp4"), 1);
-    EXPECT_EQ(downloads->Items().front()->GetRecord().filePath, (folder() / "gone(1).mp4").string());
+    // Without "q", only the finished "f" names y.mp4.
+    ASSERT_TRUE(downloads->DoAction("remove", "q", none));
+    ASSERT_EQ(Add(*downloads, "n", "y.mp4"), 1);
+    EXPECT_EQ(downloads->Items().front()->GetRecord().filePath, (folder() / "y(1).mp4").string());
 }
 
 // A listening socket that never accepts: connections open, no byte comes.
