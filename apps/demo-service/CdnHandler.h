@@ -29,7 +29,8 @@ namespace demo {
 // Control switches: scheduler, checksum, playlist, segments = ok, fail (503),
 // missing (404), invalid (200 with a wrong body) or hang (no answer), for the
 // next count requests or until switched again; advance moves the live clock
-// by that many seconds; schedulerHold (0 to 30 seconds) holds every good
+// by that many seconds (refused where it would leave the instants the
+// service serves, DemoClock::serves); schedulerHold (0 to 30 seconds) holds every good
 // scheduler answer back that long, as a slow scheduler would.
 // <node> is "n1" or "n2": two CDN nodes that both point back at this service.
 // A live play URL must also carry "stream_id=<stream>" so that the engine
