@@ -216,14 +216,7 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
     }
     int64_t advanceMs = 0;
     if (auto value = request.queryValue("advance")) {
-        char* end = nullptr;
-        const double advance = std::strtod(value->c_str(), &end);
-        if (value->empty() || *end != '\0' || !std::isfinite(advance) || std::fabs(advance) > kMaxAdvanceSeconds)
-            return jsonReply(400, {{"error", "advance must be a number of seconds"}});
-        advanceMs = std::llround(advance * 1000);
-        if (!DemoClock::serves(liveNowMs() + advanceMs))
-            return jsonReply(400, {{"error", std::string("advance would move the live clock outside ") +
-                                                 DemoClock::kServedInstants}});
+        if (auto problem = readAdvance(*value, advanceMs)) return jsonReply(400, {{"error", *problem}});
     }
     std::optional<double> hold;
     if (auto value = request.queryValue("schedulerHold")) {
@@ -246,7 +239,21 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
     for (const auto& [target, mode] : changes) failures_.set(target, mode, count);
     liveClockOffsetMs_ += advanceMs;
     if (hold) schedulerHoldSeconds_ = *hold;
+    return controlState();
+}
 
+std::optional<std::string> CdnHandler::readAdvance(const std::string& value, int64_t& advanceMs) const {
+    char* end = nullptr;
+    const double advance = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(advance) || std::fabs(advance) > kMaxAdvanceSeconds)
+        return "advance must be a number of seconds";
+    advanceMs = std::llround(advance * 1000);
+    if (!DemoClock::serves(liveNowMs() + advanceMs))
+        return std::string("advance would move the live clock outside ") + DemoClock::kServedInstants;
+    return std::nullopt;
+}
+
+DemoResponse CdnHandler::controlState() const {
     json state = json::object();
     for (Target target : CdnFailures::kTargets)
         state[CdnFailures::nameOf(target)] = {{"mode", CdnFailures::nameOf(failures_.current(target))},

@@ -57,6 +57,11 @@ private:
     std::optional<DemoResponse> videoFile(const DemoRequest& request, const std::string& file);
     std::optional<DemoResponse> liveFile(const DemoRequest& request, const std::string& node, const std::string& file);
     DemoResponse control(const DemoRequest& request);
+    // The live clock's step for an "advance" value (seconds), or what is
+    // wrong with it.
+    std::optional<std::string> readAdvance(const std::string& value, int64_t& advanceMs) const;
+    // The switches and the live clock as the control path answers them.
+    DemoResponse controlState() const;
     std::optional<DemoResponse> failure(CdnFailures::Target target);
     // A media reply as the pace set on command sends it.
     DemoResponse paced(DemoResponse reply);
