@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/demo-service/ByteRangeReply.h"
+#include "apps/demo-service/DemoClock.h"
 #include "apps/demo-service/LivePlaylist.h"
 
 namespace demo {
@@ -213,12 +214,9 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
             return jsonReply(400, {{"error", "count must be a whole number from 0 to 1000000"}});
         count = static_cast<int>(parsed);
     }
-    double advance = 0;
+    int64_t advanceMs = 0;
     if (auto value = request.queryValue("advance")) {
-        char* end = nullptr;
-        advance = std::strtod(value->c_str(), &end);
-        if (value->empty() || *end != '\0' || !std::isfinite(advance) || std::fabs(advance) > kMaxAdvanceSeconds)
-            return jsonReply(400, {{"error", "advance must be a number of seconds"}});
+        if (auto problem = readAdvance(*value, advanceMs)) return jsonReply(400, {{"error", *problem}});
     }
     std::optional<double> hold;
     if (auto value = request.queryValue("schedulerHold")) {
@@ -239,9 +237,23 @@ DemoResponse CdnHandler::control(const DemoRequest& request) {
         changes.emplace_back(*target, *mode);
     }
     for (const auto& [target, mode] : changes) failures_.set(target, mode, count);
-    liveClockOffsetMs_ += static_cast<int64_t>(std::llround(advance * 1000));
+    liveClockOffsetMs_ += advanceMs;
     if (hold) schedulerHoldSeconds_ = *hold;
+    return controlState();
+}
 
+std::optional<std::string> CdnHandler::readAdvance(const std::string& value, int64_t& advanceMs) const {
+    char* end = nullptr;
+    const double advance = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(advance) || std::fabs(advance) > kMaxAdvanceSeconds)
+        return "advance must be a number of seconds";
+    advanceMs = std::llround(advance * 1000);
+    if (!DemoClock::serves(liveNowMs() + advanceMs))
+        return std::string("advance would move the live clock outside ") + DemoClock::kServedInstants;
+    return std::nullopt;
+}
+
+DemoResponse CdnHandler::controlState() const {
     json state = json::object();
     for (Target target : CdnFailures::kTargets)
         state[CdnFailures::nameOf(target)] = {{"mode", CdnFailures::nameOf(failures_.current(target))},

@@ -29,7 +29,8 @@ namespace demo {
 // Control switches: scheduler, checksum, playlist, segments = ok, fail (503),
 // missing (404), invalid (200 with a wrong body) or hang (no answer), for the
 // next count requests or until switched again; advance moves the live clock
-// by that many seconds; schedulerHold (0 to 30 seconds) holds every good
+// by that many seconds (refused where it would leave the instants the
+// service serves, DemoClock::serves); schedulerHold (0 to 30 seconds) holds every good
 // scheduler answer back that long, as a slow scheduler would.
 // <node> is "n1" or "n2": two CDN nodes that both point back at this service.
 // A live play URL must also carry "stream_id=<stream>" so that the engine
@@ -56,6 +57,11 @@ private:
     std::optional<DemoResponse> videoFile(const DemoRequest& request, const std::string& file);
     std::optional<DemoResponse> liveFile(const DemoRequest& request, const std::string& node, const std::string& file);
     DemoResponse control(const DemoRequest& request);
+    // The live clock's step for an "advance" value (seconds), or what is
+    // wrong with it.
+    std::optional<std::string> readAdvance(const std::string& value, int64_t& advanceMs) const;
+    // The switches and the live clock as the control path answers them.
+    DemoResponse controlState() const;
     std::optional<DemoResponse> failure(CdnFailures::Target target);
     // A media reply as the pace set on command sends it.
     DemoResponse paced(DemoResponse reply);

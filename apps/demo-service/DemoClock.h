@@ -23,6 +23,15 @@ public:
     // "yyyy-MM-ddTHH:mm:ssZ" (UTC) as a date; nothing for any other text.
     static std::optional<foundation::Date> parseInstant(const std::string& text);
 
+    // The instants the service can serve, 1970-01-01T00:00:00Z to
+    // 9999-12-31T23:59:59Z: its answers count Unix seconds and milliseconds
+    // that are never negative and write years of four digits.
+    static constexpr int64_t kEarliestMs = 0;
+    static constexpr int64_t kLatestMs = 253402300799000;
+    static constexpr const char* kServedInstants = "1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z";
+    static bool serves(foundation::Date instant);
+    static bool serves(int64_t unixMs) { return unixMs >= kEarliestMs && unixMs <= kLatestMs; }
+
     foundation::Date now() const;
     int64_t nowMs() const;
     // What the clock read when the service started.

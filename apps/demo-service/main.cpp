@@ -17,7 +17,8 @@
 // 30; also "/demo/control?schedulerHold=SECONDS").
 // Any request with "demo_fail=NAME" gets that failed answer (FailOnCommand.h).
 // --clock sets the service's clock to that instant (UTC) as it starts; it
-// runs on from there (DemoClock.h says what reads it).
+// runs on from there (DemoClock.h says what reads it). It takes instants
+// from 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
 // --p2p names the P2P protocols the selector offers (websocket by default);
 // --rtmfp-server the RTMFP rendezvous it names, a loopback address (by
 // default 127.0.0.1:1935). The service is the websocket tracker and the
@@ -107,6 +108,9 @@ std::optional<std::string> take(const std::string& name, const std::string& valu
     } else if (name == "--clock") {
         options.clock = demo::DemoClock::parseInstant(value);
         if (!options.clock) return "--clock takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not \"" + value + "\"";
+        if (!demo::DemoClock::serves(*options.clock))
+            return std::string("--clock takes an instant from ") + demo::DemoClock::kServedInstants + ", not \"" +
+                   value + "\"";
     } else
         return "unknown option \"" + name + "\"";
     return std::nullopt;

@@ -88,7 +88,10 @@ std::string ReadPort(const std::map<std::string, std::string>& pairs, int32_t& p
     if (found == pairs.end()) found = pairs.find("http_port");
     if (found == pairs.end()) return {};
     const std::optional<uint16_t> number = foundation::portFromText(found->second);
-    if (!number) return "bad " + found->first + "=" + found->second + ": a port is a whole number from 0 to 65535";
+    // The value as received, decoded bytes a terminal cannot show included.
+    if (!number)
+        return "bad " + found->first + "=" + common::Printable(found->second) +
+               ": a port is a whole number from 0 to 65535";
     port = *number;
     return {};
 }

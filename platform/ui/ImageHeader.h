@@ -13,9 +13,10 @@ public:
         unsigned height;
     };
     static std::optional<PixelSize> readSize(std::string_view bytes);
+    // The size a PNG's IHDR chunk gives, where the file begins with it.
+    static std::optional<PixelSize> png(std::string_view bytes);
 
 private:
-    static std::optional<PixelSize> png(std::string_view bytes);
     static std::optional<PixelSize> gif(std::string_view bytes);
     static std::optional<PixelSize> jpeg(std::string_view bytes);
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ui/ImageHeader.h"
+
 namespace ui {
 
 namespace {
@@ -71,6 +73,11 @@ png_image emptyImage() {
 bool PngCodec::matches(std::string_view bytes) { return bytes.substr(0, kSignature.size()) == kSignature; }
 
 std::optional<Bitmap> PngCodec::decode(std::string_view bytes) {
+    // A PNG begins with its IHDR chunk. libpng would also read one whose
+    // IHDR follows ancillary chunks it skips (those with bad checksums), but
+    // pages are laid out with the size ImageHeader reads at the front, and a
+    // picture must decode to the size its page was laid out for.
+    if (!ImageHeader::png(bytes)) return std::nullopt;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failJump, stayQuiet);
     if (!png) return std::nullopt;
     png_infop info = png_create_info_struct(png);

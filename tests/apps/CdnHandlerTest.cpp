@@ -404,3 +404,29 @@ TEST(CdnCommandLine, FailSwitchMakesTheSchedulerFailFromTheStart) {
     testsupport::runCommand(curl + "'" + service.baseUrl() + "/cdn/gslb/vod/demo'", &code);
     EXPECT_EQ(code, "200");
 }
+
+// The live clock moves only between the first and the last instant the
+// service can serve; a step past either is refused and changes nothing.
+TEST(CdnCommandLine, AdvanceStopsAtTheEdgesOfTheServedInstants) {
+    const struct {
+        std::string clock, allowed, refused;
+    } cases[] = {
+        {"9999-12-31T23:50:00Z", "60", "600"},
+        {"1970-01-01T00:10:00Z", "-60", "-600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock);
+        DemoServiceProcess service({"--clock", c.clock});
+        ASSERT_TRUE(service.started());
+        const std::string curl = "curl -sS --max-time 10 -w '\\n%{http_code}' '" + service.baseUrl() + "/demo/control";
+        std::string reply;
+        testsupport::runCommand(curl + "?advance=" + c.allowed + "'", &reply);
+        EXPECT_NE(reply.find("\"liveClockOffsetMs\":" + c.allowed + "000,"), std::string::npos) << reply;
+        EXPECT_EQ(reply.substr(reply.rfind('\n') + 1), "200") << reply;
+        testsupport::runCommand(curl + "?advance=" + c.refused + "'", &reply);
+        EXPECT_NE(reply.find("9999-12-31T23:59:59Z"), std::string::npos) << reply;
+        EXPECT_EQ(reply.substr(reply.rfind('\n') + 1), "400") << reply;
+        testsupport::runCommand(curl + "'", &reply);
+        EXPECT_NE(reply.find("\"liveClockOffsetMs\":" + c.allowed + "000,"), std::string::npos) << reply;
+    }
+}

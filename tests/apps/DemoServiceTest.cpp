@@ -330,6 +330,16 @@ TEST(DemoService, BadArgumentsExitTwoWithALineNamingThem) {
          "demo-service: --clock takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not \"2026-03-02 16:00:30\"\n"},
         {"--port 0 --clock 2026-02-30T16:00:30Z",
          "demo-service: --clock takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not \"2026-02-30T16:00:30Z\"\n"},
+        // Instants before 1970 or past year 9999 have no Unix seconds or four-digit year to serve.
+        {"--port 0 --clock 1969-12-31T23:59:59Z",
+         "demo-service: --clock takes an instant from 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z, not "
+         "\"1969-12-31T23:59:59Z\"\n"},
+        {"--port 0 --clock 10000-01-01T00:00:00Z",
+         "demo-service: --clock takes an instant from 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z, not "
+         "\"10000-01-01T00:00:00Z\"\n"},
+        {"--port 0 --clock 300000000-01-01T00:00:00Z",
+         "demo-service: --clock takes an instant from 1970-01-01T00:00:00Z to 9999-12-31T23:59:59Z, not "
+         "\"300000000-01-01T00:00:00Z\"\n"},
         {"--port 0 --colour red", "demo-service: unknown option \"--colour\"\n"},
     };
     for (const auto& c : cases) {

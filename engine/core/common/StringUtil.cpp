@@ -57,6 +57,23 @@ int ReplaceAll(std::string& text, const std::string& from, const std::string& to
     return count;
 }
 
+std::string Printable(std::string_view text) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown.push_back(ch);
+        } else {
+            shown += "\\x";
+            shown.push_back(kHexDigits[byte >> 4]);
+            shown.push_back(kHexDigits[byte & 0x0F]);
+        }
+    }
+    return shown;
+}
+
 int CompareCString(const char* a, const char* b, bool ignoreCase) {
     return ignoreCase ? strcasecmp(a, b) : strcmp(a, b);
 }

@@ -27,6 +27,10 @@ std::string_view TrimmedView(std::string_view text);
 // inserted replacement. Returns the number replaced (0 when from is empty).
 int ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 
+// The text as one line shows it whole: every byte that is not printable
+// ASCII (a NUL, a line end, a byte of 128 or more) as "\xNN".
+std::string Printable(std::string_view text);
+
 // Byte comparison (C strcmp) or its ASCII case-insensitive form.
 int CompareString(const std::string& a, const std::string& b, bool ignoreCase);
 int CompareCString(const char* a, const char* b, bool ignoreCase);

@@ -228,10 +228,16 @@ private:
     void RefuseRequest(int32_t code, const char* details);
     bool CanSend() const;
     bool IsHeadRequest() const;
-    void BeginResponse();
+    // Every send opens with one of these: false when nothing can be sent
+    // (the connection closed, or no request waits for an answer), else the
+    // connection counts as active from now. BeginAnswer opens a send that
+    // starts an answer, which decides whether the connection is kept alive
+    // after it.
+    bool BeginSend();
+    bool BeginAnswer();
     // Logs and queues the head of a complete answer with a body of length
-    // bytes (dataSize before compression); false when nothing can be sent.
-    bool QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType, uint64_t length,
+    // bytes (dataSize before compression), once BeginAnswer let it start.
+    void QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType, uint64_t length,
                            const std::string& extraLines, uint64_t dataSize);
     void FinishResponse();
     std::string BuildHead(int32_t code, const std::string& details, const std::string& contentType,

@@ -102,7 +102,17 @@ bool HttpConnection::CanSend() const {
 // A HEAD answer is the head a GET would get, without its body.
 bool HttpConnection::IsHeadRequest() const { return request_.method == "HEAD"; }
 
-void HttpConnection::BeginResponse() { keepAlive_ = keepAlive_ && (sentResponses_ + 1 < maxRequests_); }
+bool HttpConnection::BeginSend() {
+    if (!CanSend()) return false;
+    lastActivity_ = StepTime();
+    return true;
+}
+
+bool HttpConnection::BeginAnswer() {
+    if (!BeginSend()) return false;
+    keepAlive_ = keepAlive_ && (sentResponses_ + 1 < maxRequests_);
+    return true;
+}
 
 void HttpConnection::FinishResponse() {
     --pendingRequests_;
@@ -143,11 +153,8 @@ std::string HttpConnection::BuildHead(int32_t code, const std::string& details, 
     return head;
 }
 
-bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType,
+void HttpConnection::QueueCompleteHead(int32_t code, const std::string& details, const std::string& contentType,
                                        uint64_t length, const std::string& extraLines, uint64_t dataSize) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
-    BeginResponse();
     if (!quiet_) {
         kHttpConnectionSendLog(kLogTrace,
                                "[%s]Client(%s), send response, code(%d), "
@@ -157,15 +164,15 @@ bool HttpConnection::QueueCompleteHead(int32_t code, const std::string& details,
     }
     FinishResponse();
     output_.Append(BuildHead(code, details, contentType, LengthLine(length).View(), extraLines, false));
-    return true;
 }
 
 bool HttpConnection::SendSharedResponse(int32_t code, const std::string& details, const std::string& contentType,
                                         std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
                                         const HeaderMap& extra) {
+    if (!BeginAnswer()) return false;
     const size_t size = bytes ? bytes->size() : 0;
     length = offset < size ? std::min(length, size - offset) : 0;
-    if (!QueueCompleteHead(code, details, contentType, length, HeaderLines(extra), length)) return false;
+    QueueCompleteHead(code, details, contentType, length, HeaderLines(extra), length);
     if (!IsHeadRequest()) output_.Append(std::move(bytes), offset, length);
     DoWrite();
     return true;
@@ -174,11 +181,10 @@ bool HttpConnection::SendSharedResponse(int32_t code, const std::string& details
 bool HttpConnection::SendFileResponse(int32_t code, const std::string& details, const std::string& contentType,
                                       std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length,
                                       const HeaderMap& extra) {
+    if (!BeginAnswer()) return false;
     length = std::max<int64_t>(length, 0);
     const uint64_t size = static_cast<uint64_t>(length);
-    if (!QueueCompleteHead(code, details, contentType, size, HeaderLines(extra), size)) {
-        return false;
-    }
+    QueueCompleteHead(code, details, contentType, size, HeaderLines(extra), size);
     if (!IsHeadRequest()) output_.AppendFile(std::move(file), offset, length);
     DoWrite();
     return true;
@@ -186,7 +192,7 @@ bool HttpConnection::SendFileResponse(int32_t code, const std::string& details, 
 
 bool HttpConnection::SendResponseWithHeaders(int32_t code, const std::string& details, const std::string& contentType,
                                              std::string data, const HeaderMap& extra) {
-    if (!CanSend()) return false;
+    if (!BeginAnswer()) return false;
     std::string compressed;
     const char* encoding = nullptr;
     auto accept = request_.headers.find("accept-encoding");
@@ -215,9 +221,7 @@ bool HttpConnection::SendResponse(int32_t code, const std::string& details, cons
 
 bool HttpConnection::SendRedirect(int32_t code, const std::string& details, const std::string& contentType,
                                   const std::string& location) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
-    BeginResponse();
+    if (!BeginAnswer()) return false;
     kHttpConnectionSendLog(kLogTrace,
                            "[%s]Client(%s), send redirect response, code(%d), "
                            "details(%s), type(%s), connection(%s), redirect to(%s)",
@@ -232,9 +236,7 @@ bool HttpConnection::SendRedirect(int32_t code, const std::string& details, cons
 
 bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details, const std::string& contentType,
                                        const std::string& firstData, uint64_t totalLength, const HeaderMap& extra) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
-    BeginResponse();
+    if (!BeginAnswer()) return false;
     kHttpConnectionSendLog(kLogTrace,
                            "[%s]Client(%s), send piece response, code(%d), "
                            "details(%s), type(%s), connection(%s), data(%d/%d bytes)",
@@ -248,8 +250,7 @@ bool HttpConnection::SendPieceResponse(int32_t code, const std::string& details,
 }
 
 bool HttpConnection::SendData(std::string data) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
+    if (!BeginSend()) return false;
     if (data.empty()) {
         FinishResponse();
         DoWrite();  // closes a connection without keep-alive once all is out
@@ -260,8 +261,7 @@ bool HttpConnection::SendData(std::string data) {
 }
 
 bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t offset, size_t length) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
+    if (!BeginSend()) return false;
     if (IsHeadRequest()) return true;
     output_.Append(std::move(bytes), offset, length);
     DoWrite();
@@ -269,8 +269,7 @@ bool HttpConnection::SendShared(std::shared_ptr<const std::string> bytes, size_t
 }
 
 bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t offset, int64_t length) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
+    if (!BeginSend()) return false;
     if (IsHeadRequest()) return true;
     output_.AppendFile(std::move(file), offset, length);
     DoWrite();
@@ -279,9 +278,7 @@ bool HttpConnection::SendFile(std::shared_ptr<const SharedFile> file, int64_t of
 
 bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& details, const std::string& contentType,
                                          const std::string& firstChunk, const HeaderMap& extra) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
-    BeginResponse();
+    if (!BeginAnswer()) return false;
     kHttpConnectionSendLog(kLogTrace,
                            "[%s]Client(%s), send chunk response, code(%d), "
                            "details(%s), type(%s), connection(%s), data(%d bytes)",
@@ -292,8 +289,7 @@ bool HttpConnection::SendChunkedResponse(int32_t code, const std::string& detail
 }
 
 bool HttpConnection::SendChunk(const std::string& data) {
-    if (!CanSend()) return false;
-    lastActivity_ = StepTime();
+    if (!BeginSend()) return false;
     if (data.empty()) {
         FinishResponse();
         Queue(IsHeadRequest() ? std::string() : std::string("0\r\n\r\n"));

@@ -136,6 +136,9 @@ TEST_F(RvndTest, APortThatIsNoPortIsABadArgument) {
         {"port=80abc&log_type=0", nullptr, "rvnd: bad port=80abc: a port is a whole number from 0 to 65535\n"},
         {"http_port=-1", nullptr, "rvnd: bad http_port=-1: a port is a whole number from 0 to 65535\n"},
         {"port=0", "port=65536", "rvnd: bad port=65536: a port is a whole number from 0 to 65535\n"},
+        // The value as received, not cut at a NUL: unprintable bytes shown as escapes.
+        {"port=80%00%0a1%7f%C3", nullptr,
+         "rvnd: bad port=80\\x00\\x0A1\\x7F\\xC3: a port is a whole number from 0 to 65535\n"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file);

@@ -55,6 +55,13 @@ def main():
           png(9, 9, 8, 4, lambda x, y: bytes([x * 20, 255 - y * 20]), interlaced=True))
     write("platform_png", "rgb-gamma.png",
           png(3, 2, 8, 2, lambda x, y: bytes([x * 80, y * 120, 40]), png_chunk(b"gAMA", struct.pack(">I", 45455))))
+    # Found by the target: three ancillary chunks with bad checksums, then
+    # IHDR; libpng skips the damaged chunks, the header reader finds no size.
+    write("platform_png", "ihdr-after-damaged-chunks.png", bytes.fromhex(
+        "89504e470d0a1a0a00000004674c4c4c89504e470d0a1a0a00000004674c4c4c4c504e470d0a1a0a00000004674c4c4c8950"
+        "0d470d0a1a0a0000000d4948445200000004000000041000000000dc0a1de10000002c49444154789c63606050d6700bc8ac"
+        "6060d4510971afc95ac2c014a1dae0b122fb0203738bda1acf2b397f009d080b414eaee09a0000000049454e44ae4260820a"
+        "4c4c4c4c4c4c4c4c4c4c4c4c"))
     with tempfile.TemporaryDirectory() as build:
         maker = os.path.join(build, "make_picture_seeds")
         subprocess.run(["c++", "-std=c++20", "-O1", os.path.join(HERE, "make_picture_seeds.cpp"), "-ljpeg", "-lgif",

@@ -108,6 +108,13 @@ for name in ('out.png', 'high.jpg', 'low.jpg'):
     EXPECT_LT(testsupport::readFile(dir / "low.jpg").size(), testsupport::readFile(dir / "high.jpg").size());
 }
 
+std::string fromHex(std::string_view hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return bytes;
+}
+
 TEST(ImageCodec, RefusesDamagedAndOversizedData) {
     auto image = Image::fromBitmap(gradientBitmap(16, 16, false));
     std::string png = image->pngData(), jpeg = image->jpegData(0.8);
@@ -120,6 +127,13 @@ TEST(ImageCodec, RefusesDamagedAndOversizedData) {
         {"png cut in its data", png.substr(0, png.size() / 2)},
         {"png with a broken chunk", png.substr(0, 40) + std::string(30, 'x') + png.substr(70)},
         {"png oversized", huge},
+        // Ancillary chunks with bad checksums before IHDR: libpng skips them,
+        // the header reader, which lays pages out, finds no size.
+        {"png whose first chunk is not IHDR",
+         fromHex("89504e470d0a1a0a00000004674c4c4c89504e470d0a1a0a00000004674c4c4c4c504e470d0a1a0a00000004674c4c4c"
+                 "89500d470d0a1a0a0000000d4948445200000004000000041000000000dc0a1de10000002c49444154789c63606050d6"
+                 "700bc8ac6060d4510971afc95ac2c014a1dae0b122fb0203738bda1acf2b397f009d080b414eaee09a0000000049454e"
+                 "44ae4260820a4c4c4c4c4c4c4c4c4c4c4c4c")},
         {"jpeg headers only", jpeg.substr(0, 20)},
         {"jpeg without image data", jpeg.substr(0, 2) + "\xFF\xD9"},
         {"gif header only", std::string("GIF89a\x10\x00\x10\x00", 10)},
