@@ -14,6 +14,7 @@
 #include "NetworkService/Model/TopicDetail.h"
 #include "NetworkService/Model/UserInfo.h"
 #include "NetworkService/Model/UserManager.h"
+#include "NetworkService/Model/WNCollectState.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "analytics/WNAnalyticsService.h"
@@ -140,6 +141,11 @@ void WNMineInfoViewController::addNotificationObserver() {
                                             handler(&WNMineInfoViewController::notificationOfAlreadyLogout)));
     observers_.push_back(
         center.addObserver(kEditOrderAndCollect, nullptr, handler(&WNMineInfoViewController::refreshOrderCount)));
+    // The pages post their edit as soon as the flag changes, before the store
+    // has kept it; a save that fails then gives the flag back, and only the
+    // end of the save tells.
+    observers_.push_back(center.addObserver(WNCollectState::kSaveEndedNotification, nullptr,
+                                            handler(&WNMineInfoViewController::refreshOrderCount)));
 }
 
 void WNMineInfoViewController::viewWillAppear(bool animated) {

@@ -95,6 +95,7 @@ std::vector<std::shared_ptr<Match>> WNMatchAPI::importRows(const nlohmann::json&
         if (data.is_array())
             rows = ManagedObjectContext::cast<Match>(
                 coredata::Stack::shared().defaultContext().importArray(Match::kEntityName, data));
+        saveLabel = "保存赛事状态";
     } else if (auto row = std::dynamic_pointer_cast<Match>(
                    coredata::Stack::shared().defaultContext().importObject(Match::kEntityName, data))) {
         rows.push_back(row);

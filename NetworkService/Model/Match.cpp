@@ -10,6 +10,7 @@
 #include "NetworkService/Model/LiveInfo.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "NetworkService/Model/Team.h"
+#include "NetworkService/Model/WNCollectState.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Model.h"
 #include "platform/coredata/Stack.h"
@@ -197,10 +198,14 @@ void Match::setReservation(const std::shared_ptr<Match>& match, bool subscribed,
     match->setIsSubscribe(subscribed);
     std::weak_ptr<Match> weak = match;
     coredata::Stack::shared().defaultContext().saveToPersistentStore(
-        [weak, before, completion = std::move(completion)](bool, const std::optional<coredata::StoreError>& error) {
-            auto row = weak.lock();
-            if (error && row) row->setIsSubscribe(before);
-            if (completion) completion(!error);
+        [weak, before, subscribed, completion = std::move(completion)](
+            bool, const std::optional<coredata::StoreError>& error) {
+            WNCollectState::endSave(
+                error, subscribed ? "预约失败" : "取消预约失败",
+                [&] {
+                    if (auto row = weak.lock()) row->setIsSubscribe(before);
+                },
+                completion);
         });
 }
 
@@ -215,13 +220,13 @@ void Match::emptyMatch(const std::vector<std::shared_ptr<Match>>& matches, Compl
     }
     coredata::Stack::shared().defaultContext().saveToPersistentStore(
         [rows, completion = std::move(completion)](bool, const std::optional<coredata::StoreError>& error) {
-            if (error) {
-                WN_LOG_ERROR_TEXT("清空预约失败 error.code:" + std::to_string(error->code) +
-                                  ", error.userInfo:" + withoutLineBreaks(error->message));
-                for (const auto& [weak, before] : rows)
-                    if (auto row = weak.lock()) row->setIsSubscribe(before);
-            }
-            if (completion) completion(!error);
+            WNCollectState::endSave(
+                error, "清空预约失败",
+                [&] {
+                    for (const auto& [weak, before] : rows)
+                        if (auto row = weak.lock()) row->setIsSubscribe(before);
+                },
+                completion);
         });
 }
 

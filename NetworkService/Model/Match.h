@@ -96,8 +96,9 @@ public:
 
     // ---- reservations and day lists of the default context
     using Completion = std::function<void(bool success)>;
-    // The flag changes at once; a failed save gives each row back the flag it
-    // held before the call and completes with false.
+    // The flag changes at once; a failed save is logged, gives each row back
+    // the flag it held before the call and completes with false. The end of
+    // the save, either way, is posted (WNCollectState::kSaveEndedNotification).
     static void subscribeToMatch(const std::shared_ptr<Match>& match, Completion completion);
     static void unsubscribeToMatch(const std::shared_ptr<Match>& match, Completion completion);
     // Cancels every reservation of the list with one save; an empty list

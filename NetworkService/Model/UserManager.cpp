@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "NetworkService/Model/UserInfo.h"
+#include "NetworkService/Model/WNCollectState.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/RunLoop.h"
@@ -54,14 +55,22 @@ bool UserManager::importToCurrentUser(const nlohmann::json& record) {
     return userInfo_ && userInfo_->importValuesForKeys(record);
 }
 
-void UserManager::saveUserInfo() {
+void UserManager::saveUserInfo(std::function<void(bool saved)> saved) {
     auto& defaults = foundation::UserDefaults::standard();
     auto id = userInfo_ ? userInfo_->userId() : std::nullopt;
     if (id)
         defaults.setString(*id, kCurrentUserKey);
     else
         defaults.removeObjectForKey(kCurrentUserKey);
-    if (auto* context = defaultContext()) context->saveToPersistentStore();
+    auto* context = defaultContext();
+    if (!context) {
+        if (saved) foundation::dispatchMain([saved] { saved(false); });
+        return;
+    }
+    context->saveToPersistentStore([saved = std::move(saved)](bool, const std::optional<coredata::StoreError>& error) {
+        if (error) WNCollectState::logStoreError(kSaveFailureText, *error);
+        if (saved) saved(!error);
+    });
 }
 
 void UserManager::clearUserInfo(ErasedCompletion erased) {

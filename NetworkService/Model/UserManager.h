@@ -15,6 +15,8 @@ class UserManager {
 public:
     static constexpr const char* kCurrentUserKey = "current.user.key";
     static constexpr const char* kPushSwitchKey = "isPushSwitchOpened";
+    // The label of saveUserInfo's failure in the log.
+    static constexpr const char* kSaveFailureText = "保存用户信息";
     // Posted after a successful login.
     static constexpr const char* kUserNotificationLogin = "UserNotificationLogin";
     // Runs on the main loop once the store holds no trace of the cleared
@@ -41,8 +43,10 @@ public:
     // there is none or the record was refused.
     bool importToCurrentUser(const nlohmann::json& record);
     // Keeps the current user's id in the user defaults (removed without a
-    // current user) and saves the store asynchronously.
-    void saveUserInfo();
+    // current user) and saves the store asynchronously. A failed save is
+    // logged and leaves the user in memory as it is, so a sign-in holds for
+    // this run; saved (optional) hears the outcome on the main loop.
+    void saveUserInfo(std::function<void(bool saved)> saved = {});
     // Signs out: the current row's tokens are cleared and written away at
     // once (journal included), the row stays signed out, the reference and
     // the stored id go.

@@ -3,6 +3,7 @@
 #include "NetworkService/Helpers/WNText.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/coredata/Stack.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/log/Log.h"
 
 void WNCollectState::save(const std::vector<std::shared_ptr<coredata::ManagedObject>>& rows, bool collected,
@@ -22,15 +23,26 @@ void WNCollectState::save(const std::vector<std::shared_ptr<coredata::ManagedObj
     coredata::Stack::shared().defaultContext().saveToPersistentStore(
         [before = std::move(before), failureText, completion = std::move(completion)](
             bool, const std::optional<coredata::StoreError>& error) {
-            if (error) {
-                logStoreError(failureText, *error);
-                // The flag each row had, not a fixed value: a row that was
-                // already a favourite stays one after a failed re-save.
-                for (const auto& entry : before)
-                    if (auto row = entry.row.lock()) row->setValue("isCollected", entry.isCollected);
-            }
-            if (completion) completion(!error);
+            // The flag each row had, not a fixed value: a row that was
+            // already a favourite stays one after a failed re-save.
+            endSave(
+                error, failureText,
+                [&] {
+                    for (const auto& entry : before)
+                        if (auto row = entry.row.lock()) row->setValue("isCollected", entry.isCollected);
+                },
+                completion);
         });
+}
+
+void WNCollectState::endSave(const std::optional<coredata::StoreError>& error, const std::string& failureText,
+                             const std::function<void()>& restore, const Completion& completion) {
+    if (error) {
+        logStoreError(failureText, *error);
+        restore();
+    }
+    foundation::NotificationCenter::defaultCenter().post(kSaveEndedNotification);
+    if (completion) completion(!error);
 }
 
 void WNCollectState::logStoreError(const std::string& what, const coredata::StoreError& error) {

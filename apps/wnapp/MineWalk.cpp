@@ -107,14 +107,31 @@ void MineWalk::collect() {
     }
     // A few of each, so the collection pages show a grid of cards.
     for (size_t i = 0; i < std::min<size_t>(matches.size(), kReservations); ++i) {
-        std::cout << "mine: reserving " << matches[i]->matchName() << std::endl;
-        Match::subscribeToMatch(matches[i], nullptr);
+        std::string what = "reserving " + matches[i]->matchName();
+        std::cout << "mine: " << what << std::endl;
+        Match::subscribeToMatch(matches[i], tallySave(what));
     }
     for (size_t i = 0; i < std::min<size_t>(articles.size(), kCollected); ++i) {
-        std::cout << "mine: collecting " << articles[i]->name() << std::endl;
-        News::subscribeToNews(articles[i], News::kCollectNews, nullptr);
+        std::string what = "collecting " + articles[i]->name();
+        std::cout << "mine: " << what << std::endl;
+        News::subscribeToNews(articles[i], News::kCollectNews, tallySave(what));
     }
-    openMine();
+    // Mine opens on what the store kept, so its counts are the ones a
+    // restart would show.
+    pollUntil([this] { return saves_->queued == 0; },
+              [this](bool ended) {
+                  if (!ended) std::cout << "mine: saves still queued after " << timeout_ << " s" << std::endl;
+                  openMine();
+              });
+}
+
+std::function<void(bool)> MineWalk::tallySave(const std::string& what) {
+    ++saves_->queued;
+    // The tally, not the walk: a save may end after the walk has gone.
+    return [saves = saves_, what](bool saved) {
+        --saves->queued;
+        if (!saved) saves->failed.push_back(what);
+    };
 }
 
 void MineWalk::openMine() {
@@ -227,6 +244,8 @@ void MineWalk::dump(const std::string& what, const std::string& picture) {
 void MineWalk::finish(bool ok) {
     if (timer_) foundation::RunLoop::main().cancel(timer_);
     timer_ = 0;
+    for (const auto& what : saves_->failed) std::cout << "mine: the store did not keep " << what << std::endl;
+    if (!saves_->failed.empty()) ok_ = false;
     auto done = std::move(done_);
     done_ = nullptr;
     if (done) done(ok && ok_);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 class Image;
@@ -10,10 +11,12 @@ class Window;
 }  // namespace ui
 
 // The Mine tab as a user walks it: a few matches are reserved and articles
-// collected, the login button opens the sheet (written as a PNG), the user
-// signs in through it, the header shows the user over the blurred avatar
-// (dump and PNG), My reservations and My favourites show their cards (dumps
-// and PNGs), then the menu opens the settings page (dump and PNG).
+// collected, and once their saves have ended the login button opens the
+// sheet (written as a PNG), the user signs in through it, the header shows
+// the user over the blurred avatar (dump and PNG), My reservations and My
+// favourites show their cards (dumps and PNGs), then the menu opens the
+// settings page (dump and PNG). A save the store did not keep fails the
+// walk at its end, which names each one.
 class MineWalk {
 public:
     using Done = std::function<void(bool ok)>;
@@ -34,6 +37,8 @@ private:
     // entity, then calls then; says what was missing after the time-out.
     void waitForStored(const char* entity, const char* what, std::function<void()> look, std::function<void()> then);
     void collect();
+    // Counts a save of the walk in; the completion that counts it out.
+    std::function<void(bool saved)> tallySave(const std::string& what);
     void openMine();
     void signIn();
     void showHeader();
@@ -53,4 +58,11 @@ private:
     bool ok_ = true;
     uint64_t timer_ = 0;
     std::shared_ptr<ui::Image> signedOutBackground_;
+    // The walk's own reservations and favourites: how many are still
+    // queued, and what each failed one was.
+    struct SaveTally {
+        size_t queued = 0;
+        std::vector<std::string> failed;
+    };
+    std::shared_ptr<SaveTally> saves_ = std::make_shared<SaveTally>();
 };

@@ -341,7 +341,7 @@ void ManagedObjectContext::commitChanges(uint64_t generation) {
 
 std::optional<StoreError> ManagedObjectContext::writeToStore(ChangeSet&& changes) {
     auto keys = changes.keys();
-    auto error = store_.write(connection(), std::move(changes));
+    auto error = store_.write([this]() -> SqliteConnection& { return connection(); }, std::move(changes));
     if (!error) refreshRows(keys);
     return error;
 }

@@ -104,16 +104,18 @@ int64_t PersistentStore::allocateId(const EntityDescription& entity) {
     return next++;
 }
 
-std::optional<StoreError> PersistentStore::write(SqliteConnection& connection, ChangeSet&& changes) {
+std::optional<StoreError> PersistentStore::write(const std::function<SqliteConnection&()>& connect,
+                                                 ChangeSet&& changes) {
     if (retained_) {
         retained_->merge(std::move(changes));
     } else {
         retained_ = std::make_unique<ChangeSet>(std::move(changes));
     }
     try {
+        SqliteConnection& connection = connect();
         connection.transaction([&] {
             writeRows(connection, *retained_);
-            if (failNextSave_.exchange(false))
+            if (failNextSave_.exchange(false) || failSaves_)
                 throw SqliteError(kForcedSaveFailure, "the save was made to fail for a test");
         });
     } catch (const SqliteError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,11 +36,16 @@ public:
 
     // Writes the changes in one transaction, after any changes a failed write
     // left behind; on failure nothing is written and everything is kept for
-    // the next write.
-    std::optional<StoreError> write(SqliteConnection& connection, ChangeSet&& changes);
+    // the next write. The connection is asked for inside, so a writer that
+    // cannot even open its connection (no room for the journal's index on a
+    // full disk) fails the write the same way.
+    std::optional<StoreError> write(const std::function<SqliteConnection&()>& connect, ChangeSet&& changes);
 
     // Makes the next write fail after its statements ran (tests only).
     void failNextSaveForTesting() { failNextSave_ = true; }
+    // Makes every write fail, as on a full disk, until called with false
+    // (tests only).
+    void failSavesForTesting(bool fail) { failSaves_ = fail; }
 
 private:
     void writeRows(SqliteConnection& connection, const ChangeSet& changes);
@@ -50,6 +56,7 @@ private:
     std::map<const EntityDescription*, int64_t> nextIds_;
     std::unique_ptr<ChangeSet> retained_;
     std::atomic<bool> failNextSave_{false};
+    std::atomic<bool> failSaves_{false};
 };
 
 }  // namespace coredata

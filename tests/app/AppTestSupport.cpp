@@ -8,6 +8,8 @@
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerSDKAnalyticsReporter.h"
 #include "analytics/KJAnalytics.h"
+#include "platform/coredata/PersistentStore.h"
+#include "platform/coredata/Stack.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -37,6 +39,10 @@ void CapturingLogger::writeLine(const std::string& line, const logging::LogMessa
     std::lock_guard lock(mutex_);
     lines.push_back(line);
 }
+
+FullStore::FullStore() { coredata::Stack::shared().store().failSavesForTesting(true); }
+
+FullStore::~FullStore() { coredata::Stack::shared().store().failSavesForTesting(false); }
 
 void resetAppState() {
     WNAppState::setShared(nullptr);

@@ -26,6 +26,15 @@ private:
     mutable std::mutex mutex_;
 };
 
+// While it lives, the shared store fails every save, as on a full disk.
+class FullStore {
+public:
+    FullStore();
+    ~FullStore();
+    FullStore(const FullStore&) = delete;
+    FullStore& operator=(const FullStore&) = delete;
+};
+
 // Puts the process-wide state the application shell keeps back to its start:
 // singletons, user defaults, notification observers, loggers, the main loop
 // and the real clock.

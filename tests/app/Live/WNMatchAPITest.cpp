@@ -8,7 +8,9 @@
 #include "NetworkService/Model/Match.h"
 #include "NetworkService/Model/MenuItem.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/log/Log.h"
 #include "platform/net/ServiceHosts.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/Live/MatchPageTestSupport.h"
 #include "tests/app/Menu/MenuTestSupport.h"
 #include "tests/apps/DemoServiceProcess.h"
@@ -151,6 +153,30 @@ TEST_F(WNMatchAPITest, DataThatIsNotAContainerIsAFailure) {
     EXPECT_EQ(recorder->successes, 1);
     EXPECT_EQ(programIds(*refresh), std::vector<int64_t>{5});
     EXPECT_EQ(livetest::sqlite("SELECT programId FROM Match"), "5\n");
+}
+
+// A save the store refuses is logged under the label of the request's kind.
+TEST_F(WNMatchAPITest, AFailedSaveIsLoggedUnderItsKindsLabel) {
+    auto logger = std::make_shared<apptest::CapturingLogger>();
+    logging::Log::addLogger(logger);
+    auto list = api(WNMatchAPI::kDayList);
+    list->setMenuItem(menu(MenuItem::kTypeAll, 2));
+    list->setDate(foundation::Date::now());
+    auto detail = api(WNMatchAPI::kDetail);
+    detail->setID("9202");
+    auto refresh = api(WNMatchAPI::kStatusRefresh);
+    refresh->setMatchIds({"9201"});
+    const std::vector<std::pair<WNMatchAPI*, std::string>> cases = {
+        {list.get(), "保存某天的赛事信息"}, {detail.get(), "保存比赛详情"}, {refresh.get(), "保存赛事状态"}};
+    apptest::FullStore full;
+    int64_t unsaved = 1;
+    for (const auto& [request, label] : cases) {
+        // Something to save, whatever the answer changes.
+        livetest::importMatch(livetest::episode(unsaved++, "20261216", "2000", 0));
+        run(*request);
+        EXPECT_TRUE(livetest::runUntil([&] { return logger->contains(label + " error.code:"); })) << label;
+    }
+    logging::Log::removeLogger(logger);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "platform/coredata/Predicate.h"
 #include "platform/coredata/Stack.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/log/Log.h"
 #include "platform/net/ServiceHosts.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -177,6 +181,35 @@ TEST_F(AccountRequestTest, AValidLoginReplySignsTheUserIn) {
     EXPECT_EQ(recorder->successes, 2);
     EXPECT_EQ(users().userInfo()->userId(), "u3");
     EXPECT_EQ(livetest::sqlite("SELECT nickName, loginState, thirdLogin FROM UserInfo WHERE userId = 'u3'"), "W|1|1\n");
+}
+
+// On a full disk a login still signs the user in for this run; each save of
+// the user is logged as failed and reports that nothing was kept. With room
+// again the next save keeps the user.
+TEST_F(AccountRequestTest, ALoginOnAFullDiskHoldsForTheRunAndLogsItsSaves) {
+    auto logger = std::make_shared<apptest::CapturingLogger>();
+    logging::Log::addLogger(logger);
+    // Saves the user with a change, so there is something to write.
+    auto saveWith = [](const std::string& mobile) {
+        users().userInfo()->setValue("mobile", mobile);
+        std::optional<bool> saved;
+        users().saveUserInfo([&](bool kept) { saved = kept; });
+        EXPECT_TRUE(livetest::runUntil([&] { return saved.has_value(); }));
+        return saved.value_or(false);
+    };
+    {
+        apptest::FullStore full;
+        send<WNUserLoginAPI>(R"({"code":200,"data":{"user":{"user_id":"u1","nickname":"N"}}})");
+        EXPECT_EQ(recorder->successes, 1);
+        EXPECT_TRUE(users().isSignedIn());
+        EXPECT_TRUE(livetest::runUntil([&] { return logger->contains("保存用户信息 error.code:"); }));
+        EXPECT_FALSE(saveWith("138"));
+        EXPECT_TRUE(users().isSignedIn());
+        EXPECT_EQ(livetest::sqlite("SELECT COUNT(*) FROM UserInfo"), "0\n");
+    }
+    logging::Log::removeLogger(logger);
+    EXPECT_TRUE(saveWith("139"));
+    EXPECT_EQ(livetest::sqlite("SELECT userId, loginState, mobile FROM UserInfo"), "u1|1|139\n");
 }
 
 // Error envelopes, a text code and unusable user records all take the

@@ -41,10 +41,13 @@ protected:
 };
 
 // A failed save puts the flag back: observers see YES then NO, the
-// completion hears NO, and the store never held the reservation.
+// completion hears NO, the failure is logged, and the store never held the
+// reservation.
 TEST_F(MatchReservationsTest, AFailedSaveRevertsTheFlagAndCompletesWithNo) {
     auto match = importMatch(episode(1, "20261216", "2000", Match::kNotStarted));
     ASSERT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
+    auto logger = std::make_shared<apptest::CapturingLogger>();
+    logging::Log::addLogger(logger);
     observe(match);
     failNextSave();
     std::optional<bool> result;
@@ -53,6 +56,8 @@ TEST_F(MatchReservationsTest, AFailedSaveRevertsTheFlagAndCompletesWithNo) {
     EXPECT_EQ(await(result), false);
     EXPECT_FALSE(match->isSubscribe());
     EXPECT_EQ(trace, (std::vector<std::string>{"YES", "NO"}));
+    EXPECT_TRUE(logger->contains("预约失败 error.code:1001, error.userInfo:"));
+    EXPECT_FALSE(logger->contains("取消预约失败"));
     EXPECT_EQ(livetest::sqlite("SELECT IFNULL(isSubscribe, 0) FROM Match WHERE programId = 1"), "0\n");
 
     // Then a good save, and a second reservation of a reserved match.
@@ -72,6 +77,7 @@ TEST_F(MatchReservationsTest, AFailedSaveRevertsTheFlagAndCompletesWithNo) {
     Match::unsubscribeToMatch(match, [&](bool ok) { result = ok; });
     EXPECT_EQ(await(result), false);
     EXPECT_TRUE(match->isSubscribe());
+    EXPECT_TRUE(logger->contains("取消预约失败 error.code:1001, error.userInfo:"));
     failNextSave();
     result.reset();
     Match::subscribeToMatch(match, [&](bool ok) { result = ok; });
@@ -79,6 +85,7 @@ TEST_F(MatchReservationsTest, AFailedSaveRevertsTheFlagAndCompletesWithNo) {
     EXPECT_TRUE(match->isSubscribe());
     EXPECT_EQ(livetest::sqlite("SELECT isSubscribe FROM Match WHERE programId = 1"), "1\n");
     match->removeObserver(this, "isSubscribe");
+    logging::Log::removeLogger(logger);
 }
 
 // Clearing a section: one save for all; a failed one reserves all three

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +38,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/Live/SupportTestSupport.h"
 #include "tests/app/PictureInk.h"
 
@@ -191,6 +194,39 @@ TEST_F(MinePageTest, ReservationsCountWhatTheirListShows) {
         auto sections = WNOrderCollectionViewController::reservationSections();
         EXPECT_EQ(sections[0].size() + sections[1].size(), 1u) << state.dump();
     }
+}
+
+// The pages post their edit while the save is queued; on a full disk every
+// save fails and gives its flag back, and the header ends on what the store
+// kept, as a restart would show it. A save that is kept is counted when it
+// ends as well.
+TEST_F(MinePageTest, TheHeaderCountsWhatTheStoreKept) {
+    std::vector<std::shared_ptr<Match>> matches;
+    for (int64_t id : {8, 9})
+        matches.push_back(livetest::importMatch(livetest::episode(id, "20261216", "2100", Match::kNotStarted)));
+    auto article = std::dynamic_pointer_cast<News>(
+        livetest::context().importObject(News::kEntityName, {{"id", 5002}, {"name", "未收藏的新闻"}}));
+    ASSERT_EQ(livetest::context().saveToPersistentStoreAndWait(), std::nullopt);
+    auto counts = [&] {
+        return header().orderButton->orderButton->count() + header().orderButton->collectButton->count();
+    };
+    {
+        apptest::FullStore full;
+        int ended = 0;
+        for (const auto& match : matches) Match::subscribeToMatch(match, [&](bool) { ++ended; });
+        News::subscribeToNews(article, News::kCollectNews, [&](bool) { ++ended; });
+        WNNotificationSubscriber::wn_postCollectEditNotification();
+        EXPECT_EQ(counts(), "( 3 )( 2 )");
+        ASSERT_TRUE(livetest::runUntil([&] { return ended == 3; }));
+    }
+    EXPECT_EQ(counts(), "( 1 )( 1 )");
+    EXPECT_EQ(livetest::sqlite("SELECT COUNT(*) FROM Match WHERE isSubscribe = 1"), "1\n");
+
+    std::optional<bool> kept;
+    Match::subscribeToMatch(matches[0], [&](bool saved) { kept = saved; });
+    ASSERT_TRUE(livetest::runUntil([&] { return kept.has_value(); }));
+    EXPECT_TRUE(*kept);
+    EXPECT_EQ(counts(), "( 2 )( 1 )");
 }
 
 // The pointer at the chosen menu row is a triangle filling its picture.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -93,6 +94,29 @@ TEST(Save, FailedWriteOfADeletionKeepsTheRowUntilARetry) {
     addMenu(context, 2, "next");
     ASSERT_FALSE(context.saveToPersistentStoreAndWait());
     EXPECT_EQ(sqliteQuery(fixture.file, "SELECT name FROM MenuItem"), "next\n");
+}
+
+// A writer that cannot even open its connection (on a full disk the
+// journal's index finds no room) fails the save like any failed write: the
+// changes are kept and written by the first save that can.
+TEST(Save, AWriterThatCannotConnectFailsTheSaveAndKeepsTheChanges) {
+    StoreFixture fixture;
+    auto& context = fixture.stack.defaultContext();
+    addMenu(context, 1, "kept");
+    auto moved = fixture.file.string() + ".away";
+    std::filesystem::rename(fixture.file, moved);
+    std::filesystem::create_directory(fixture.file);  // no database opens here
+    Outcome failed;
+    context.saveToPersistentStore(recordInto(failed));
+    ASSERT_TRUE(runMainUntil([&] { return failed.called; }));
+    EXPECT_FALSE(failed.saved);
+    ASSERT_TRUE(failed.error);
+
+    std::filesystem::remove(fixture.file);
+    std::filesystem::rename(moved, fixture.file);
+    addMenu(context, 2, "next");
+    ASSERT_FALSE(context.saveToPersistentStoreAndWait());
+    EXPECT_EQ(sqliteQuery(fixture.file, "SELECT name FROM MenuItem ORDER BY name"), "kept\nnext\n");
 }
 
 TEST(Save, RootContextWritesOnItsOwnThreadAndTheMainContextCatchesUp) {
