@@ -122,13 +122,15 @@ protected:
         for (const char* suffix : {"", ".bak"}) fs::remove(statePath().string() + suffix);
     }
 
-    std::shared_ptr<HttpItem> Add(HttpManager& downloads, const std::string& id, uint16_t port) {
+    // A task for the path (by default "/" and its id) on the port.
+    std::shared_ptr<HttpItem> Add(HttpManager& downloads, const std::string& id, uint16_t port,
+                                  const std::string& path = "") {
         json::Value params(json::objectValue);
         params["taskid"] = id;
         params["filepath"] = id + ".mp4";
         std::string message;
-        if (downloads.AddTask("http://127.0.0.1:" + std::to_string(port) + "/" + id, params, false, message) != 1)
-            return nullptr;
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + (path.empty() ? "/" + id : path);
+        if (downloads.AddTask(url, params, false, message) != 1) return nullptr;
         return downloads.Items().front();
     }
 
@@ -252,6 +254,34 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
             Forget(*downloads);
         }
     }
+}
+
+// A task whose URL names a video and a stream fetches its play URL in
+// ranged chunks; a compressed answer cannot continue in ranges (they count
+// its compressed bytes), so the task fetches the file whole instead.
+TEST_F(HttpItemTest, ACompressedFileOfAChunkedTaskComesWhole) {
+    const std::string text = Text(120000);  // past the first chunk
+    const ServedFile served{downloadtest::Gzipped(text), "\"m\"", 0, false, true};
+    uint16_t port = 0;
+    supernodetest::HttpTestPeer peer(io, [&](const std::string& request) {
+        if (request.rfind("GET /meta", 0) != 0) return std::vector<std::string>{Answer(served, request)};
+        const std::string xml =
+            "<reply><data><playUrl>http://127.0.0.1:" + std::to_string(port) + "/data</playUrl></data></reply>";
+        return std::vector<std::string>{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(xml.size()) +
+                                        "\r\n\r\n" + xml};
+    });
+    port = peer.port();
+    auto downloads = NewManager();
+    const std::shared_ptr<HttpItem> item = Add(*downloads, "m", port, "/meta?vrsVideoInfoId=v&stream=s");
+    ASSERT_TRUE(item);
+    RunWhileStarted(*item);
+    EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
+    EXPECT_TRUE(readFile(item->GetRecord().filePath) == text);
+    std::vector<std::string> ranges;
+    for (const std::string& request : peer.requests()) {
+        if (request.rfind("GET /data", 0) == 0) ranges.push_back(RequestHeader(request, "Range"));
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", ""}));
 }
 
 // A disk that fills during a download fails the task, whatever pieces the
