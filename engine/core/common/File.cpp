@@ -78,8 +78,12 @@ bool File::Open(const std::string& path, uint32_t flags) {
 bool File::Close() {
     if (!IsOpen()) return FailNotOpen();
     if (flags_ & kLock) Unlock(0, kWholeLength);
+    // A write that failed earlier may have lost bytes though the last flush
+    // succeeds; its code is gone by now.
+    const bool healthy = std::ferror(stream_) == 0;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
+    if (closed && !healthy) return FailWith(EIO);
     return closed;
 }
 
@@ -122,10 +126,14 @@ int64_t File::WriteData(const void* buffer, int64_t length, int64_t chunkSize) {
     if (chunkSize <= 0) chunkSize = length;
     const char* bytes = static_cast<const char*>(buffer);
     int64_t written = 0;
-    while (written < length) {
+    // After a failed flush stdio reports the bytes it took into its buffer
+    // and drops them; only the call that met the failure falls short, and
+    // the stream's error flag stays. Either ends the writing: nothing after
+    // a lost byte may reach the file, and the caller sees the shortfall.
+    while (written < length && !std::ferror(stream_)) {
         const size_t piece = static_cast<size_t>(std::min(chunkSize, length - written));
         const size_t done = std::fwrite(bytes + written, 1, piece, stream_);
-        if (done == 0) break;
+        if (done < piece || std::ferror(stream_)) break;
         written += static_cast<int64_t>(done);
     }
     return written;

@@ -31,6 +31,8 @@ public:
     // EEXIST when already open. With kLock, fails (and closes again) when
     // another holder has the lock.
     bool Open(const std::string& path, uint32_t flags);
+    // False when the last flush fails, and also (EIO) when a read or write
+    // of the stream failed before: bytes may be missing.
     bool Close();
     bool IsOpen() const { return stream_ != nullptr; }
     const std::string& GetPath() const { return path_; }
@@ -42,7 +44,11 @@ public:
     bool ReadLine(std::string& text, size_t maxSize);
     // Appends up to maxBytes to text; returns the bytes read.
     int64_t ReadString(std::string& text, int64_t maxBytes);
-    // Writes in pieces of at most chunkSize until done or a write stalls.
+    // Writes in pieces of at most chunkSize; stops at the first piece that
+    // falls short or meets the stream's error (a failed flush included) and
+    // returns the bytes of the whole pieces before it. A stream already in
+    // error writes nothing. Bytes stdio still buffers can fail later: only
+    // a successful Flush, Sync or Close says they reached the file.
     int64_t WriteData(const void* buffer, int64_t length, int64_t chunkSize);
     bool Flush();
     // Flushes and waits until the bytes are on the storage device (fsync).

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 
 #include <unistd.h>
 
 #include "engine/core/common/Clock.h"
+#include "engine/core/common/ContentRange.h"
 #include "engine/core/common/File.h"
 #include "engine/core/common/LogScope.h"
 #include "engine/core/common/MD5.h"
@@ -43,6 +45,15 @@ bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 bool IsSecureUrl(const std::string& url) { return core::common::ToLower(url.substr(0, 8)) == "https://"; }
 
 constexpr const char* kSecureNotSupported = "https download not supported: the engine has no TLS client";
+constexpr const char* kResumeFailedText = "Resume failed: the server's answer does not continue the file";
+
+// The answer's entity tag when it is a strong one; a weak tag ("W/...")
+// names a version only loosely and cannot guard a range.
+std::string StrongEntityTag(const std::map<std::string, std::string>& headers) {
+    const auto tag = headers.find("etag");
+    if (tag == headers.end() || tag->second.rfind("W/", 0) == 0) return "";
+    return tag->second;
+}
 
 }  // namespace
 
@@ -96,6 +107,11 @@ void HttpItem::FromJson(const json::Value& record) {
     record_.fileName = record.find("fileName").asString();
     record_.fileExt = record.find("fileExt").asString();
     record_.errorDetails = record.find("errorDetails").asString();
+    // Lists written before these keys carry none: such a task resumes as
+    // before, and the checks of the answer start it again where it must.
+    record_.coded = record.find("coded").asBool();
+    record_.etag = record.find("etag").asString();
+    record_.lastModified = record.find("lastModified").asString();
 }
 
 void HttpItem::ToJson(json::Value& target, bool extended) const {
@@ -123,6 +139,9 @@ void HttpItem::ToJson(json::Value& target, bool extended) const {
     target["fileName"] = record_.fileName;
     target["fileExt"] = record_.fileExt;
     target["errorDetails"] = record_.errorDetails;
+    target["coded"] = record_.coded;
+    target["etag"] = record_.etag;
+    target["lastModified"] = record_.lastModified;
     if (!extended) return;
     target["taskid"] = record_.id;
     target["app_tag"] = record_.appTag;
@@ -148,6 +167,7 @@ bool HttpItem::Start() {
     record_.downloadRate = record_.downloadRateLastest = 0;
     transfer_.metaTries = 0;
     transfer_.stalls = 0;
+    transfer_.restarts = 0;
     transfer_.chunkCount = 0;
     record_.errorDetails.clear();
     transfer_.rangeHeader.clear();
@@ -168,7 +188,9 @@ void HttpItem::Close() {
                      record_.url.c_str());
         StopData("cancel");
     }
-    if (file_->IsOpen()) file_->Close();
+    // A close that fails here is logged; the next start takes the file's
+    // size from what reached it.
+    CloseFile();
     record_.downloadRate = record_.downloadRateLastest = 0;
     transfer_.rangeHeader.clear();
 }
@@ -326,7 +348,10 @@ void HttpItem::OnMetaReply(HttpDownloader& downloader) {
 }
 
 void HttpItem::StartData() {
-    if (file_->IsOpen()) file_->Close();
+    if (!CloseFile()) {
+        FailWrite();
+        return;
+    }
     if (IsSecureUrl(transfer_.dataUrl)) {
         Finish(kNotSupported, kSecureNotSupported);
         return;
@@ -336,7 +361,9 @@ void HttpItem::StartData() {
         kHttpItemLog(kLogError, "Create local directory failed, task(%s), file(%s) (%u:%s)", record_.id.c_str(),
                      record_.tempPath.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
     }
-    const bool resume = transfer_.rangeEnabled && File::Exists(record_.tempPath);
+    // Bytes inflated from a compressed answer cannot be continued: the
+    // file starts again.
+    const bool resume = transfer_.rangeEnabled && !record_.coded && File::Exists(record_.tempPath);
     if (!file_->Open(record_.tempPath,
                      resume ? File::kRead | File::kWrite | File::kBinary : File::kWrite | File::kBinary)) {
         const std::string message =
@@ -361,7 +388,7 @@ void HttpItem::StartData() {
     transfer_.bodyBytesSeen = 0;
     transfer_.lastDataTime = Now();
     transfer_.rangeHeader.clear();
-    if (transfer_.rangeEnabled && (record_.finishedSize > 0 || transfer_.metaMode)) {
+    if (transfer_.rangeEnabled && !record_.coded && (record_.finishedSize > 0 || transfer_.metaMode)) {
         if (record_.size >= 0 && record_.finishedSize < record_.size && transfer_.metaMode) {
             const int64_t last = record_.finishedSize + std::min(record_.size - record_.finishedSize, kChunkSize) - 1;
             transfer_.rangeHeader = core::common::FormatString("bytes=%ld-%ld", static_cast<long>(record_.finishedSize),
@@ -370,6 +397,10 @@ void HttpItem::StartData() {
             transfer_.rangeHeader = core::common::FormatString("bytes=%ld-", static_cast<long>(record_.finishedSize));
         }
         data_->SetRequestHeader("Range", transfer_.rangeHeader);
+        // The rest of the file only while it is the version the bytes came
+        // from; a server that knows it changed sends it whole instead.
+        const std::string& version = !record_.etag.empty() ? record_.etag : record_.lastModified;
+        if (record_.finishedSize > 0 && !version.empty()) data_->SetRequestHeader("If-Range", version);
     }
     data_->SetVerbose(transfer_.chunkCount == 0);
     data_->SetName("download::data");
@@ -389,42 +420,142 @@ int32_t HttpItem::OnHttpData(HttpClient* client) {
     }
     if (!transfer_.firstDataSeen) {
         transfer_.firstDataSeen = true;
-        if (client->Status() == 200 && !transfer_.rangeHeader.empty()) {
-            kHttpItemLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", record_.id.c_str(),
-                         transfer_.dataUrl.c_str());
-            transfer_.rangeEnabled = false;
-            record_.finishedSize = 0;
-            if (!file_->Seek(0, 0) || !file_->Truncate(0)) {
-                kHttpItemLog(kLogError,
-                             "Reset file content to seek begin failed, try restore, task(%s), "
-                             "file(%s)",
-                             record_.id.c_str(), record_.tempPath.c_str());
-            }
-        }
+        if (!TakeAnswer(*client)) return 0;
     }
-    LearnSize(*client);
     WriteBody(*client);
     return 0;
 }
 
+// The first part of an answer says where its bytes belong. A ranged ask
+// answered whole starts the file again in place. A partial answer is
+// appended only when it continues the file exactly; one that does not, or
+// that is compressed (its range counts compressed bytes, the file holds
+// inflated ones), starts the file again with a new request.
+bool HttpItem::TakeAnswer(const HttpClient& client) {
+    if (client.Status() == 206) {
+        if (client.Inflates()) {
+            RefuseCompressedRange();
+            return false;
+        }
+        if (!ContinuesFile(client)) {
+            StartAgainFromZero("partial answer that does not continue the file");
+            return false;
+        }
+    } else if (!transfer_.rangeHeader.empty()) {
+        ResetPosition();
+    }
+    LearnAnswer(client);
+    return true;
+}
+
+// A range counts the bytes of the compressed answer, the file holds
+// inflated ones: the file starts again, and asks no range while its
+// answers come compressed.
+void HttpItem::RefuseCompressedRange() {
+    record_.coded = true;
+    StartAgainFromZero("compressed partial answer");
+}
+
+// Where the partial answer starts, the size of the whole and its version
+// must be those of the file the task holds bytes of.
+bool HttpItem::ContinuesFile(const HttpClient& client) const {
+    const auto header = client.Headers().find("content-range");
+    core::common::ContentRange range;
+    if (header == client.Headers().end() || !core::common::ContentRange::Parse(header->second, range) ||
+        range.first != record_.finishedSize) {
+        return false;
+    }
+    if (record_.finishedSize == 0) return true;  // nothing to splice onto
+    if (record_.size >= 0 && range.total != record_.size) return false;
+    const std::string tag = StrongEntityTag(client.Headers());
+    return tag.empty() || record_.etag.empty() || tag == record_.etag;
+}
+
+void HttpItem::ResetPosition() {
+    kHttpItemLog(kLogInfo, "Range not supported, reset position, task(%s), url(%s)", record_.id.c_str(),
+                 transfer_.dataUrl.c_str());
+    transfer_.rangeEnabled = false;
+    record_.finishedSize = 0;
+    if (!file_->Seek(0, 0) || !file_->Truncate(0)) {
+        kHttpItemLog(kLogError,
+                     "Reset file content to seek begin failed, try restore, task(%s), "
+                     "file(%s)",
+                     record_.id.c_str(), record_.tempPath.c_str());
+    }
+}
+
+// An answer from byte 0 says what the file is: compressed or not, its
+// version and its size (a size the caller gave is a hint only). A partial
+// one that continues the file adds what the task did not know. Saved
+// before any byte is written, so that a task taken up after a kill knows
+// what its bytes are.
+void HttpItem::LearnAnswer(const HttpClient& client) {
+    const Record before = record_;
+    if (record_.finishedSize == 0) {
+        record_.coded = client.Inflates();
+        record_.size = -1;
+        record_.etag.clear();
+        record_.lastModified.clear();
+    }
+    if (record_.etag.empty() && record_.lastModified.empty()) {
+        record_.etag = StrongEntityTag(client.Headers());
+        const auto lastModified = client.Headers().find("last-modified");
+        if (lastModified != client.Headers().end()) record_.lastModified = lastModified->second;
+    }
+    LearnSize(client);
+    if (record_.coded != before.coded || record_.size != before.size || record_.etag != before.etag ||
+        record_.lastModified != before.lastModified) {
+        manager_.Save();
+    }
+}
+
 void HttpItem::LearnSize(const HttpClient& client) {
     if (record_.size >= 0) return;
+    core::common::ContentRange range;
+    const auto header = client.Headers().find("content-range");
     if (client.Status() == 200 && client.ContentLength() > 0) {
         record_.size = client.ContentLength();
+    } else if (header != client.Headers().end() && core::common::ContentRange::Parse(header->second, range) &&
+               range.total > 0) {
+        record_.size = range.total;
     } else {
-        const auto range = client.Headers().find("content-range");
-        if (range == client.Headers().end()) return;
-        const size_t slash = range->second.find_last_of('/');
-        int64_t total = 0;
-        if (slash == std::string::npos || !core::common::ParseDecimal64(range->second.substr(slash + 1), total) ||
-            total <= 0) {
-            return;
-        }
-        record_.size = total;
+        return;
     }
     kHttpItemLog(kLogInfo, "Reset file size to http size(%ld), task(%s)", static_cast<long>(record_.size),
                  record_.id.c_str());
+}
+
+// The file starts again from byte 0 with a new request, which learns the
+// file's size and version afresh. Once per start: a server that answers so
+// again fails the task.
+void HttpItem::StartAgainFromZero(const char* reason) {
+    const bool giveUp = transfer_.restarts > 0;
+    kHttpItemLog(kLogError, "Answer does not continue the file (%s, %ld/%ld bytes), %s, task(%s), url(%s)", reason,
+                 static_cast<long>(record_.finishedSize), static_cast<long>(record_.size),
+                 giveUp ? "resume failed" : "start again from byte 0", record_.id.c_str(), transfer_.dataUrl.c_str());
+    if (giveUp) {
+        Finish(kResumeFailed, kResumeFailedText);
+        return;
+    }
+    ++transfer_.restarts;
+    StopData("cancel");
+    if (file_->IsOpen()) file_->Close();  // its bytes are dropped anyway
+    if (File::Exists(record_.tempPath) && ::truncate(record_.tempPath.c_str(), 0) != 0) {
+        kHttpItemLog(kLogError, "Cut local file failed, task(%s), file(%s) (%u:%s)", record_.id.c_str(),
+                     record_.tempPath.c_str(), static_cast<unsigned>(errno), std::strerror(errno));
+        FailWrite();
+        return;
+    }
+    record_.finishedSize = 0;
+    record_.progress = 0;
+    record_.size = -1;
+    record_.etag.clear();
+    record_.lastModified.clear();
     manager_.Save();
+    std::shared_ptr<HttpItem> self = shared_from_this();
+    foundation::post(manager_.GetIoService(), [self] {
+        if (self->record_.state == kStarted) self->RequestPlayUrl();
+    });
 }
 
 bool HttpItem::WriteBody(HttpClient& client) {
@@ -441,9 +572,7 @@ bool HttpItem::WriteBody(HttpClient& client) {
                      static_cast<int>(written), static_cast<int>(wanted), static_cast<int>(buffered),
                      static_cast<long>(record_.finishedSize), static_cast<long>(record_.size), record_.filePath.c_str(),
                      record_.id.c_str());
-        StopData("cancel");
-        file_->Close();
-        Finish(File::Exists(record_.tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
+        FailWrite();
         return false;
     }
     client.EmptyBody();
@@ -456,9 +585,13 @@ bool HttpItem::WriteBody(HttpClient& client) {
         return true;
     }
     UpdateProgress();
-    if (transfer_.rangeEnabled && transfer_.metaMode && transfer_.requestBytes >= kChunkSize) {
+    if (transfer_.rangeEnabled && transfer_.metaMode && !transfer_.rangeHeader.empty() &&
+        transfer_.requestBytes >= kChunkSize) {
         transfer_.dataUrl = client.Url();
-        file_->Close();
+        if (!CloseFile()) {
+            FailWrite();
+            return false;
+        }
         ++transfer_.chunkCount;
         std::shared_ptr<HttpItem> self = shared_from_this();
         foundation::post(manager_.GetIoService(), [self] {
@@ -489,6 +622,11 @@ void HttpItem::OnDataComplete(HttpClient& client) {
         Finish(kNotSupported, kSecureNotSupported);
         return;
     }
+    if (finished->Status() == 206 && finished->Inflates()) {
+        // None of it inflated: the range began inside the compressed stream.
+        RefuseCompressedRange();
+        return;
+    }
     if (!finished->Completed()) {
         // An answer refused for its framing, a bound or a body that does not
         // inflate fails the task at once: restarting would only fetch it
@@ -496,13 +634,18 @@ void HttpItem::OnDataComplete(HttpClient& client) {
         if (finished->Refused()) Finish(kDataFailed, "Data Download Failed");
         return;
     }
-    const std::string text = core::common::FormatString("Server response failed(%d: %s)", finished->Status(),
-                                                        finished->ReasonPhrase().c_str());
-    if (file_->IsOpen()) file_->Close();
+    if (finished->Status() == 416 && !transfer_.rangeHeader.empty()) {
+        // The file on the server is shorter than the bytes the task holds.
+        StartAgainFromZero("range not satisfiable");
+        return;
+    }
     if (!IsSuccess(finished->Status())) {
-        Finish(kServerFailed, text);
+        Finish(kServerFailed, core::common::FormatString("Server response failed(%d: %s)", finished->Status(),
+                                                         finished->ReasonPhrase().c_str()));
     } else if (record_.size < 0 || record_.finishedSize >= record_.size) {
         Finish(kOk, "OK");
+    } else if (!CloseFile()) {
+        FailWrite();
     }
 }
 
@@ -550,7 +693,10 @@ void HttpItem::OnStall() {
         return;
     }
     StopData("timeout");
-    if (file_->IsOpen()) file_->Close();
+    if (!CloseFile()) {
+        FailWrite();
+        return;
+    }
     // Each stall in a row doubles the pause before the next attempt.
     const int64_t delay = std::min(transfer_.timing.maxRetryDelay,
                                    transfer_.timing.firstRetryDelay << std::min(transfer_.stalls - 1, 20));
@@ -563,7 +709,14 @@ void HttpItem::Finish(int32_t code, const std::string& text) {
     restartPending_ = false;
     StopMeta("cancel");
     StopData("cancel");
-    if (file_->IsOpen()) file_->Close();
+    // The file takes its target's name only once every byte reached it: a
+    // full disk may show only at the last flush, when the file closes. (No
+    // fsync: it would hold the engine thread, and with it playback, for as
+    // long as the storage takes to write the whole file.)
+    if (!CloseFile() && code == kOk) {
+        FailWrite();
+        return;
+    }
     record_.errorCode = code;
     record_.errorDetails = text;
     if (code == kOk) {
@@ -598,6 +751,24 @@ void HttpItem::Finish(int32_t code, const std::string& text) {
     }
     manager_.Schedule(false);
     manager_.Save();
+}
+
+// A failed close means bytes stdio still held never reached the file, or an
+// earlier write failed.
+bool HttpItem::CloseFile() {
+    if (!file_->IsOpen() || file_->Close()) return true;
+    kHttpItemLog(kLogError, "Close local file failed(%d: %s), size %ld/%ld byts, file(%s), task(%s)", errno,
+                 std::strerror(errno), static_cast<long>(record_.finishedSize), static_cast<long>(record_.size),
+                 record_.tempPath.c_str(), record_.id.c_str());
+    return false;
+}
+
+// A write that did not reach the file ends the task, its temporary file
+// kept for a resume (or the task paused when that file is gone).
+void HttpItem::FailWrite() {
+    StopData("cancel");
+    if (file_->IsOpen()) file_->Close();
+    Finish(File::Exists(record_.tempPath) ? kWriteFailed : kTempFileLost, "Write data to file failed");
 }
 
 }  // namespace logic::download

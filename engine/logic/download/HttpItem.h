@@ -33,6 +33,12 @@ class HttpManager;
 // that stalls is restarted after a growing pause and fails after
 // kMaxStalls stalls in a row; an answer refused for what it is (its
 // framing, a bound, a body that does not inflate) fails the task at once.
+// A resume asks the rest of the file with the version it began ("If-Range")
+// and appends only an answer that continues the file exactly; anything
+// else starts the file again from byte 0, once per start. A file that came
+// compressed (inflated as it arrives) is always fetched again from byte 0,
+// as a range counts the compressed bytes. The file moves to its target only
+// once every byte reached it.
 // Engine thread only; held by a shared pointer.
 class HttpItem : public core::supernode::HttpDownloaderListener,
                  public HttpClientListener,
@@ -59,6 +65,7 @@ public:
     static constexpr int32_t kTempFileLost = 14;
     static constexpr int32_t kOpenFailed = 17;
     static constexpr int32_t kNotSupported = 18;
+    static constexpr int32_t kResumeFailed = 19;
 
     static constexpr int64_t kChunkSize = 2097152;          // bytes per ranged request in meta mode
     static constexpr int64_t kPlayUrlLifetime = 300000000;  // microseconds
@@ -144,6 +151,13 @@ public:
         std::string fileName;
         std::string fileExt;
         std::string errorDetails;
+        // The bytes in the temporary file were inflated from a compressed
+        // answer: no range can continue them.
+        bool coded = false;
+        // The version of the file the temporary bytes belong to, as the
+        // server named it: a strong entity tag, else the last change time.
+        std::string etag;
+        std::string lastModified;
     };
     const Record& GetRecord() const { return record_; }
     int32_t GetState() const { return record_.state; }
@@ -156,7 +170,8 @@ private:
         bool rangeEnabled = true;
         bool metaMode = false;
         int metaTries = 0;
-        int stalls = 0;  // watchdog restarts since data last arrived
+        int stalls = 0;    // watchdog restarts since data last arrived
+        int restarts = 0;  // starts from byte 0 since Start: answers that did not continue the file
         int chunkCount = 0;
         int failedChecks = 0;
         int64_t playUrlTime = 0;
@@ -175,8 +190,16 @@ private:
     std::string ParsePlayUrl(const std::string& body) const;
     void StartData();
     void OnDataComplete(HttpClient& client);
-    bool WriteBody(HttpClient& client);
+    bool TakeAnswer(const HttpClient& client);
+    void RefuseCompressedRange();
+    bool ContinuesFile(const HttpClient& client) const;
+    void ResetPosition();
+    void LearnAnswer(const HttpClient& client);
     void LearnSize(const HttpClient& client);
+    void StartAgainFromZero(const char* reason);
+    bool WriteBody(HttpClient& client);
+    bool CloseFile();
+    void FailWrite();
     void ArmTimer(int64_t micros);
     void OnTimer();
     void OnStall();

@@ -49,6 +49,17 @@ std::string XmlEscape(const std::string& text) {
     return escaped;
 }
 
+// A task names itself, what it fetches and where it writes; an entry
+// without one of these (or no object at all) is no task.
+bool IsTaskRecord(const json::Value& record) {
+    if (record.type() != json::objectValue) return false;
+    for (const char* key : {"id", "url", "tempPath", "filePath"}) {
+        const json::Value& value = record.find(key);
+        if (value.type() != json::stringValue || value.asString().empty()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 HttpManager::HttpManager(base::Manager& channelManager, core::supernode::Enviroment& environment,
@@ -482,8 +493,13 @@ bool HttpManager::LoadFrom(const std::string& path) {
     }
     lastSaveTime = root.find("lastSaveTime").asInt64();
     const json::Value& list = root.find("items");
-    kHttpManagerLog(kLogInfo, "Loaded %d tasks from state file", static_cast<int>(list.size()));
+    int skipped = 0;
+    int loaded = 0;
     for (json::Value::UInt i = 0; i < list.size(); ++i) {
+        if (!IsTaskRecord(list[i])) {
+            ++skipped;
+            continue;
+        }
         auto item = NewItem();
         item->FromJson(list[i]);
         if (item->GetState() == HttpItem::kStarted || item->GetState() == HttpItem::kPending) {
@@ -500,7 +516,12 @@ bool HttpManager::LoadFrom(const std::string& path) {
             item->SetState(HttpItem::kPaused);
         }
         items_.push_back(item);
+        ++loaded;
     }
+    if (skipped > 0) {
+        kHttpManagerLog(kLogError, "Skipped %d entries of state file(%s) that are no tasks", skipped, path.c_str());
+    }
+    kHttpManagerLog(kLogInfo, "Loaded %d tasks from state file", loaded);
     return true;
 }
 

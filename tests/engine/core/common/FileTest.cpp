@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 namespace core::common {
@@ -92,6 +93,43 @@ TEST_F(FileTest, ReadingWritingSeekingAndSizes) {
     EXPECT_EQ(rest, "prefix:" + std::string(10, 'z'));
     EXPECT_FALSE(file.ReadLine(line, 64));
     EXPECT_TRUE(line.empty());
+}
+
+// A full device takes stdio's buffer and fails only at its flush; a file
+// capped in size takes what fits, then fails. Either way, whatever the
+// piece size, the writing stops short, the file holds nothing but the
+// front of the data, and a close after a failed flush or write is never
+// reported as a good one.
+TEST_F(FileTest, AFullDeviceStopsTheWritingShort) {
+    std::string data(300000, '\0');
+    std::mt19937 random(5);
+    for (char& byte : data) byte = static_cast<char>(random());
+    for (const int64_t piece : {1000, 1237, 65536}) {
+        SCOPED_TRACE(piece);
+        File full;
+        ASSERT_TRUE(full.Open("/dev/full", File::kWrite | File::kBinary));
+        EXPECT_LT(full.WriteData(data.data(), static_cast<int64_t>(data.size()), piece), 100000);
+        EXPECT_EQ(full.WriteData(data.data(), 10, piece), 0) << "a stream in error takes nothing";
+        EXPECT_FALSE(full.Close()) << "bytes were lost before";
+
+        File small;
+        ASSERT_TRUE(small.Open("/dev/full", File::kWrite | File::kBinary));
+        EXPECT_EQ(small.WriteData(data.data(), 10, piece), 10) << "buffered";
+        EXPECT_FALSE(small.Close());
+
+        const std::string capped = PathOf("capped" + std::to_string(piece));
+        {
+            testsupport::FileSizeLimit limit(100000);
+            File file;
+            ASSERT_TRUE(file.Open(capped, File::kWrite | File::kBinary));
+            EXPECT_LT(file.WriteData(data.data(), static_cast<int64_t>(data.size()), piece),
+                      static_cast<int64_t>(data.size()));
+            file.Close();
+        }
+        const std::string kept = readFile(capped);
+        EXPECT_LE(kept.size(), 100000u);
+        EXPECT_TRUE(kept == data.substr(0, kept.size()));
+    }
 }
 
 TEST_F(FileTest, LockBitExcludesASecondHolder) {

@@ -634,5 +634,29 @@ TEST_F(HttpManagerTest, AnswersAreStoredWholeOrFailAtOnceByTheirFraming) {
     }
 }
 
+// Entries of the task list that are no tasks (no object, or without a text
+// id, URL, temporary path or target) are left out with one line, and the
+// next save drops them.
+TEST_F(HttpManagerTest, ListEntriesThatAreNoTasksAreSkipped) {
+    const std::string task =
+        R"({"id":"%s","url":"http://127.0.0.1:9/x","tempPath":"%s.tmp","filePath":"%s","state":5})";
+    const auto entry = [&task, this](const char* id) {
+        const std::string path = (folder() / id).string();
+        return core::common::FormatString(task.c_str(), id, path.c_str(), path.c_str());
+    };
+    testsupport::writeFile(data_ / HttpManager::kStateFileName,
+                           "{\"items\":[" + entry("a") +
+                               R"(,5,"x",null,[],{},{"id":"n","url":7,"tempPath":"t","filePath":"f"},)" +
+                               R"({"url":"u","tempPath":"t","filePath":"f"},)" + entry("b") + "]}");
+    supernodetest::EngineLogLines log;
+    auto downloads = NewManager();
+    EXPECT_EQ(Ids(*downloads), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(log.Contains("Skipped 7 entries of state file")) << log.Find("Skipped");
+    EXPECT_TRUE(log.Contains("Loaded 2 tasks from state file")) << log.Find("Loaded");
+    downloads->Stop();
+    auto reloaded = NewManager();
+    EXPECT_EQ(Ids(*reloaded), (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace
 }  // namespace logic::download
