@@ -30,13 +30,6 @@ int64_t MillisecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
 }
 
-// Polls done in 10 ms steps; true once it is set, false after `polls` steps.
-bool WaitDone(const std::atomic<bool>& done, int polls) {
-    for (int i = 0; i < polls && !done.load(std::memory_order_acquire); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(MainServiceOperations::kPollMilliseconds));
-    return done.load(std::memory_order_acquire);
-}
-
 // Shared by the waiting caller and the engine-thread handler: the caller may
 // give up and drop its share while the handler still writes here.
 struct DispatchEventContext {
@@ -54,6 +47,15 @@ struct ChannelDataContext {
 };
 
 }  // namespace
+
+// Polls done in 10 ms steps.
+bool MainServiceOperations::WaitDone(const std::atomic<bool>& done, int polls) const {
+    for (int i = 0; i < polls && !done.load(std::memory_order_acquire); ++i) {
+        if (stopping_.load(std::memory_order_acquire)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
+    }
+    return done.load(std::memory_order_acquire);
+}
 
 void MainServiceOperations::SetNetworkType(int32_t type) {
     auto ioService = service_.GetIoService();

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -10,8 +11,9 @@ class MainService;
 
 // The run-time operations application threads ask of a started main
 // service. Each hands its work to the engine thread, which alone touches the
-// server, the channels and the environment; two of them wait for the answer
-// in 10 ms steps up to a time limit.
+// server, the channels and the environment; three of them wait for the
+// answer in 10 ms steps up to a time limit, or until the engine is about to
+// stop, as its thread will not answer then.
 class MainServiceOperations {
 public:
     static constexpr int kPollMilliseconds = 10;
@@ -27,7 +29,9 @@ public:
     static constexpr int32_t kCodeNoServer = 3;
     static constexpr int32_t kCodeTimeout = 13;
 
-    explicit MainServiceOperations(MainService& service) : service_(service) {}
+    // stopping: set once the engine is about to stop; it ends every wait.
+    MainServiceOperations(MainService& service, const std::atomic<bool>& stopping)
+        : service_(service), stopping_(stopping) {}
 
     void SetNetworkType(int32_t type);
     // False when the engine thread did not answer in time (logged).
@@ -45,8 +49,11 @@ public:
 private:
     void ConvertToMp4(std::string& data, int64_t durationMs, SegmentDataResult& result);
     static void WriteFile(const std::string& path, const std::string& data, SegmentDataResult& result);
+    // True once done is set, false after `polls` steps or once the engine stops.
+    bool WaitDone(const std::atomic<bool>& done, int polls) const;
 
     MainService& service_;
+    const std::atomic<bool>& stopping_;
 };
 
 }  // namespace core::entrance

@@ -1,8 +1,11 @@
 #pragma once
 // The engine's only way in for application threads: plain C functions that
 // either read thread-safe engine state on the calling thread or hand the work
-// to the engine thread. Null texts count as empty. Start and stop must not
-// overlap each other or any other entry.
+// to the engine thread. Null texts count as empty. Any thread may call any
+// entry at any time: a start or a stop waits until the calls inside the
+// engine have left, and a call made while the engine starts, stops or is
+// stopped answers as without an engine (a call waiting for the engine thread
+// when a stop begins ends at once with that answer).
 #include <stdint.h>
 
 #ifdef __cplusplus

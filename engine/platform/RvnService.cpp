@@ -17,7 +17,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
-#include "platform/net/HttpSession.h"
+#include "platform/net/BlockingRequests.h"
 #include "platform/net/UrlCoding.h"
 
 namespace {
@@ -36,6 +36,13 @@ std::unique_ptr<RvnNetBroadcastReceiver> networkReceiver;
 void replaceNetworkReceiver(std::unique_ptr<RvnNetBroadcastReceiver> receiver) {
     std::lock_guard lock(receiverMutex);
     networkReceiver = std::move(receiver);
+}
+
+// The wrappers' requests to the local server. It lives for the process: a
+// request may still wait in a thread that outlasts the statics at exit.
+net::BlockingRequests& localRequests() {
+    static auto* requests = new net::BlockingRequests;
+    return *requests;
 }
 
 struct ProxySetting {
@@ -136,6 +143,8 @@ RvnService::~RvnService() {
 }
 
 void RvnService::stop() {
+    // Nothing waits on an engine that is going: its requests end first.
+    localRequests().cancelAll();
     rvn_stop_service();
     replaceNetworkReceiver(nullptr);
 }
@@ -176,8 +185,13 @@ void RvnService::setSystemProxySettings() {
     rvn_set_system_proxy(systemProxyUrl().c_str());
 }
 
+net::HttpResult RvnService::askLocalServer(const net::HttpRequest& request,
+                                           const net::HttpResponseSerializer& serializer) {
+    return localRequests().send(request, serializer);
+}
+
 bool RvnService::syncHttpRequest(const std::string& url) {
-    const net::HttpResult result = net::HttpSession::syncGET(url, kRequestTimeoutSeconds);
+    const net::HttpResult result = localRequests().get(url, kRequestTimeoutSeconds);
     if (result.response.statusCode == 200) return true;
     rvn::platformLog(rvn::statusError(url, result.response.statusCode));
     return false;
@@ -193,7 +207,7 @@ std::string RvnService::playUrlSync2(const std::string& playUrl, const std::stri
     const std::string local = playUrl2(playUrl, other);
     const std::string requestUrl = local + "&overLoadProtect=1";
     nlohmann::json code;
-    const net::HttpResult result = net::HttpSession::syncGET(requestUrl, kRequestTimeoutSeconds);
+    const net::HttpResult result = localRequests().get(requestUrl, kRequestTimeoutSeconds);
     const int status = result.response.statusCode;
     if (result.error && status == 0) {
         code = "-5";
@@ -249,7 +263,7 @@ std::string RvnService::supportUrl(const std::string& contact) const {
 
 std::optional<std::string> RvnService::supportNumber(const std::string& contact) {
     const std::string url = supportUrl(contact);
-    const net::HttpResult result = net::HttpSession::syncGET(url, kRequestTimeoutSeconds);
+    const net::HttpResult result = localRequests().get(url, kRequestTimeoutSeconds);
     if (result.response.statusCode == 200) return result.response.body;
     rvn::platformLog(rvn::statusError(url, result.response.statusCode));
     return std::nullopt;

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "engine/platform/RvnPortSource.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponseSerializer.h"
+#include "platform/net/HttpResult.h"
 
 // The application's face of the media engine. It starts the engine through
 // the C entry points, forwards the system proxy and network changes, builds
@@ -13,7 +16,9 @@
 //
 // The start state is one per process and shared by all wrappers. Releasing a
 // wrapper stops the engine only when no other started wrapper is alive;
-// stop() always stops it.
+// stop() always stops it, first ending every request that waits for the
+// local server (it fails as cancelled, as a request to a stopped engine
+// fails).
 class RvnService {
 public:
     // Starts the engine with the caller's start-up text ("key=value&...").
@@ -33,6 +38,10 @@ public:
     void setNetworkType(int status);
     void setSystemProxySettings();
     bool syncHttpRequest(const std::string& url);
+    // Sends a request to the local server and waits for its answer on the
+    // calling thread, as every synchronous request of the wrapper does.
+    static net::HttpResult askLocalServer(const net::HttpRequest& request,
+                                          const net::HttpResponseSerializer& serializer);
 
     int versionNumber() const;
     std::string versionString() const;

@@ -188,9 +188,14 @@ struct DispatchQueue::Impl {
         if (kind == Kind::Serial) strand.emplace(boost::asio::make_strand(pool->executor()));
     }
     static void enqueue(const std::shared_ptr<Impl>& impl, const std::string& label, Task task);
+    // The task as it waits in the queue: one that cancelPending drops.
+    Task cancellable(Task task) const;
 
     Kind kind;
     Drain drain;
+    // Counts cancelPending calls; a task queued before the last one skips
+    // its turn. Shared with the tasks, which must not hold the queue.
+    std::shared_ptr<std::atomic<uint64_t>> cancels = std::make_shared<std::atomic<uint64_t>>(0);
     std::shared_ptr<WorkerPool> pool;  // declared first: it outlives the strand
     std::optional<boost::asio::strand<boost::asio::io_context::executor_type>> strand;
     std::optional<OwnThread> thread;
@@ -211,6 +216,12 @@ DispatchQueue& DispatchQueue::global() {
     return queue;
 }
 
+DispatchQueue::Task DispatchQueue::Impl::cancellable(Task task) const {
+    return [counter = cancels, queuedAfter = cancels->load(), task = std::move(task)] {
+        if (counter->load() == queuedAfter) task();
+    };
+}
+
 void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, const std::string& label, Task task) {
     switch (impl->kind) {
         case Kind::Main: RunLoop::main().post(std::move(task)); return;
@@ -224,7 +235,7 @@ void DispatchQueue::Impl::enqueue(const std::shared_ptr<Impl>& impl, const std::
     }
 }
 
-void DispatchQueue::async(Task task) { Impl::enqueue(impl_, label_, std::move(task)); }
+void DispatchQueue::async(Task task) { Impl::enqueue(impl_, label_, impl_->cancellable(std::move(task))); }
 
 void DispatchQueue::sync(const Task& task) {
     bool inline_ = kind_ == Kind::Main ? RunLoop::main().isLoopThread() : isCurrent();
@@ -233,9 +244,9 @@ void DispatchQueue::sync(const Task& task) {
         return;
     }
     // A task that throws hands its exception to the waiting caller instead
-    // of leaving it waiting for ever.
+    // of leaving it waiting for ever; no cancel drops a task waited for.
     std::promise<void> done;
-    async([&] {
+    Impl::enqueue(impl_, label_, [&] {
         try {
             task();
             done.set_value();
@@ -253,9 +264,11 @@ void DispatchQueue::asyncAfter(TimeInterval delay, Task task) {
     }
     // The queue's state outlives the queue object until the task is queued.
     RunLoop::main().after(delay, [impl = impl_, label = label_, task = std::move(task)]() mutable {
-        Impl::enqueue(impl, label, std::move(task));
+        Impl::enqueue(impl, label, impl->cancellable(std::move(task)));
     });
 }
+
+void DispatchQueue::cancelPending() { impl_->cancels->fetch_add(1); }
 
 bool DispatchQueue::isCurrent() const { return currentQueue == impl_.get(); }
 

@@ -46,6 +46,11 @@ public:
     // is kept by the main run loop, so it follows the virtual clock in tests.
     void asyncAfter(TimeInterval delay, Task task);
 
+    // Tasks queued so far that have not begun will not run: each is released
+    // unrun when its turn comes. A task running now finishes; later tasks
+    // run as usual.
+    void cancelPending();
+
     // True inside a task that this queue is running.
     bool isCurrent() const;
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,16 +11,20 @@
 #include <vector>
 
 #include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerInfrastructureContext.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
+#include "QMMediaPlayerKit/Classes/Core/QMZentoRVNStreamProviderImplementation.h"
 #include "engine/platform/RvnService.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/Application.h"
+#include "tests/player/MediaPlayerTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -141,6 +146,37 @@ TEST_F(CloudServiceTest, StopOfAnEngineThatNeverAnswersGivesUpSoon) {
     EXPECT_TRUE(service->stopUrl()) << "kept for a later try";
     const std::string text = playertest::dailyLogText(configuration->logMessageFileDirectoryPath);
     EXPECT_NE(text.find("RVN service stop url"), std::string::npos) << text;
+}
+
+// The application ends while a player's ask waits for the engine, which
+// waits for a scheduler that never answers, and another player's ask is
+// queued behind it: the shutdown cancels both rather than wait for them.
+// An exit takes tens of milliseconds (scripts/bench-exit, figures in
+// docs/benchmarks.md); the bound is what a loaded machine under the thread
+// sanitizer holds with room to spare, and stays below the 5 s the engine
+// waits for a scheduler, which an exit that waited for the play would take.
+TEST_F(CloudServiceTest, ShutdownCancelsThePlayersAsksOfTheEngine) {
+    constexpr double kExitBoundSeconds = 3;
+    uint16_t port = 0;
+    const int scheduler = testsupport::listenOnLoopback(port);  // never accepts
+    ASSERT_GE(scheduler, 0);
+    const std::string gslb = "http://127.0.0.1:" + std::to_string(port) + "/cdn/gslb/vod/demo?quality=";
+    auto waiting = QMMediaPlayer::create(QMZentoRVNStreamProviderImplementation::provider());
+    auto queued = QMMediaPlayer::create(QMZentoRVNStreamProviderImplementation::provider());
+    waiting->prepareToStream(playertest::vodItem(gslb + "800"), 0, "u1");
+    pollfd pending{scheduler, POLLIN, 0};
+    ASSERT_EQ(::poll(&pending, 1, 30000), 1) << "the engine asked the scheduler";
+    queued->prepareToStream(playertest::vodItem(gslb + "1000", "v2"), 0, "u1");
+
+    const auto start = std::chrono::steady_clock::now();
+    Context::shutdown();
+    QMMediaPlayerEngineAskQueue().sync([] {});
+    const std::chrono::duration<double> exit = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(exit.count(), kExitBoundSeconds);
+    const auto asked = Context::cloudService()->currentSchedulingURL();
+    ASSERT_TRUE(asked);
+    EXPECT_NE(asked->find("quality=800"), std::string::npos) << "the queued ask never reached the engine: " << *asked;
+    ::close(scheduler);
 }
 
 TEST_F(CloudServiceTest, ActivationPrunesOnlyOldDailyLogsOfTheKitsFolder) {

@@ -1,6 +1,5 @@
 #include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"
 
-#include <condition_variable>
 #include <filesystem>
 
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
@@ -10,7 +9,6 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/json/JsonModel.h"
-#include "platform/net/HttpSession.h"
 
 namespace {
 
@@ -136,38 +134,14 @@ bool QMCloudService::stopSchedulingURL(const std::string& schedulingURL) {
 
 bool QMCloudService::requestStop(const std::string& url) {
     // The request's own time-out bounds the wait, and it answers on the
-    // transfer thread, so a caller on the main loop never waits on itself.
+    // transfer thread, so a caller on the main loop never waits on itself;
+    // an engine stop ends the wait at once.
     net::HttpRequest request;
     request.url = url;
     request.timeoutInterval = stopTimeoutSeconds_;
-    net::HttpSession session;
     auto serializer = net::HttpResponseSerializer::data();
     serializer.setAcceptableStatusCodes(100, 599);
-    session.setResponseSerializer(serializer);
-    session.setCompletionQueue([](std::function<void()> work) { work(); });
-
-    struct Outcome {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<net::HttpResult> result;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto task = session.dataTask(request, [outcome](const net::HttpTaskPtr&, const net::HttpResult& result) {
-        std::lock_guard lock(outcome->mutex);
-        outcome->result = result;
-        outcome->done.notify_all();
-    });
-    std::unique_lock lock(outcome->mutex);
-    // A little past the request's own limit, for a transfer thread busy elsewhere.
-    const auto limit = std::chrono::duration<double>(stopTimeoutSeconds_ + 1);
-    if (!outcome->done.wait_for(lock, limit, [&outcome] { return outcome->result.has_value(); })) {
-        lock.unlock();
-        if (task) task->cancel();
-        QM_LOG_ERROR("RVN service stop url timed out after " + std::to_string(stopTimeoutSeconds_) + " s");
-        return false;
-    }
-    const net::HttpResult result = *outcome->result;
-    lock.unlock();
+    const net::HttpResult result = RvnService::askLocalServer(request, serializer);
     const int status = result.response.statusCode;
     if (result.error || status != 200) {
         QM_LOG_ERROR("RVN service stop url with error " + (result.error ? result.error->description() : "(null)") +

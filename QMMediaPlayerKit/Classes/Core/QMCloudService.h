@@ -42,7 +42,8 @@ public:
     static std::string portMappingParameters(const QMMediaPlayerConfiguration& configuration);
 
     void activate();
-    // Stops the engine; the wrapper stays and reports not ready.
+    // Stops the engine; the wrapper stays and reports not ready. Exchanges
+    // still waiting for the engine end first, failed as cancelled.
     void invalidate();
 
     // Asks the engine for the play URL; the completion runs on this thread

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "QMMediaPlayerKit/Classes/Core/QMCloudService.h"
+#include "QMMediaPlayerKit/Classes/Core/QMMediaPlayer.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerConfiguration.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerDailyLog.h"
 #include "QMMediaPlayerKit/Classes/Core/QMMediaPlayerLog.h"
@@ -143,6 +144,10 @@ void QMMediaPlayerInfrastructureContext::applicationDidBecomeActive() {
 }
 
 void QMMediaPlayerInfrastructureContext::shutdown() {
+    // The players' asks are cancelled, not waited for: those still queued
+    // never run, and stopping the cloud service ends the one waiting for
+    // the engine before the engine goes.
+    QMMediaPlayerEngineAskQueue().cancelPending();
     if (auto service = cloudService()) service->invalidate();
 }
 

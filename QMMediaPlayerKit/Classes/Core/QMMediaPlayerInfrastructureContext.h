@@ -40,6 +40,8 @@ public:
     // The activation work: prune old daily logs, re-activate the engine.
     static void applicationDidBecomeActive();
     // Stops the engine (at application termination); the context stays.
+    // The players' asks of the engine are cancelled first: those queued are
+    // dropped and the one in flight ends at once, failed as cancelled.
     static void shutdown();
     // Stops the engine and forgets everything (tests).
     static void resetForTesting();

@@ -176,6 +176,33 @@ TEST_F(RvnEntryTest, WaitingEntriesTimeOutWhenTheEngineThreadIsBusy) {
     });
 }
 
+// A stop while an entry waits for the busy engine thread: the entry ends at
+// once with the answer of a stopped engine, rather than hold the stop for
+// its whole 5 s wait, and leaves its out-values alone.
+TEST_F(RvnEntryTest, AStopEndsTheWaitOfAnEntryAtOnce) {
+    ASSERT_EQ(rvn_start_service(kQuiet, ""), 2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    foundation::post(*core::entrance::MainService::Instance()->GetIoService(), [released] { released.wait(); });
+    int32_t code = -7;
+    auto waiting = std::async(std::launch::async, [&code] {
+        const auto start = Clock::now();
+        const int32_t status = rvn_get_channel_segment_data("http://127.0.0.1:1/a.m3u8", "/nonexistent/x", 0, nullptr,
+                                                            nullptr, &code, nullptr, nullptr, 0, nullptr);
+        return std::make_pair(status, SecondsSince(start));
+    });
+    // Time for the entry to begin its wait; a stop that came first would
+    // turn it away with the same answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto stopping = std::async(std::launch::async, [] { return rvn_stop_service(); });
+    const auto [status, seconds] = waiting.get();
+    release.set_value();
+    EXPECT_EQ(stopping.get(), 0);
+    EXPECT_EQ(status, -1);
+    EXPECT_LT(seconds, 5.0) << "the wait ran out instead of ending with the stop";
+    EXPECT_EQ(code, -7);
+}
+
 }  // namespace
 
 namespace {

@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -167,6 +171,76 @@ TEST_F(RvnServiceTest, StreamsSwappedFromTwoThreadsAnswerEveryRequest) {
     }
     // Once the other page is done, a page gets its stream.
     EXPECT_EQ(parse(service.playUrlSync(sources[0]))["errCode"], 0);
+}
+
+// The engine stopped and started again under callers on several threads,
+// each in a loop on one kind of entry: every call answers, as the running
+// engine or as a stopped one does, and touches nothing the stop frees (the
+// thread sanitizer watches this test).
+TEST_F(RvnServiceTest, EngineStopsAndStartsUnderCallersOfEveryEntry) {
+    // Logged lines go to a file, so that log calls reach the log's insides.
+    const std::string logged = startup() + "&log_type=4&log_file=" + (dir_ / "engine.log").string();
+    RvnService service(logged);
+    ASSERT_TRUE(service.ready());
+    // Nothing listens at the source: the engine answers its plays at once.
+    const std::string source = "http://127.0.0.1:1/a.m3u8";
+    const std::string segment = (dir_ / "segment.ts").string();
+    const std::function<void()> callers[] = {
+        [&] {
+            const nlohmann::json reply = parse(service.playUrlSync(source));
+            EXPECT_TRUE(reply.contains("errCode") && reply["playUrl"].is_string()) << reply.dump();
+        },
+        [&] { service.stopPlay(source); },
+        [&] { EXPECT_NE(service.writeLogInfo("a caller's line"), 0); },
+        [&] {
+            // -2 while a new wrapper starts the engine again.
+            EXPECT_GE(service.stateTotalDuration(source), -2);
+            EXPECT_GE(service.stateDownloadedPercent(source), -2);
+        },
+        [&] {
+            EXPECT_GE(rvn_set_channel_seek_position(source.c_str(), 1), -2);
+            int32_t code = 0;
+            const int32_t status = rvn_get_channel_segment_data(source.c_str(), segment.c_str(), 0, nullptr, nullptr,
+                                                                &code, nullptr, nullptr, 0, nullptr);
+            EXPECT_TRUE(status == -1 || (status == 0 && code != 0)) << status << " " << code;
+        },
+    };
+    constexpr size_t kCallers = std::size(callers);
+    std::atomic<int> calls[kCallers] = {};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kCallers; ++i) {
+        threads.emplace_back([&, i] {
+            while (!done) {
+                callers[i]();
+                ++calls[i];
+            }
+        });
+    }
+    // Until every caller has gone round twice more: one call began and
+    // ended in the state the engine is in now.
+    const auto everyCallerCalled = [&] {
+        int before[kCallers];
+        for (size_t i = 0; i < kCallers; ++i) before[i] = calls[i];
+        return testsupport::runMainUntil(
+            [&] {
+                for (size_t i = 0; i < kCallers; ++i)
+                    if (calls[i] < before[i] + 2) return false;
+                return true;
+            },
+            120);
+    };
+    std::vector<std::unique_ptr<RvnService>> restarts;
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) restarts.push_back(std::make_unique<RvnService>(logged));
+        EXPECT_TRUE(service.ready());
+        EXPECT_TRUE(everyCallerCalled());
+        service.stop();
+        EXPECT_EQ(rvn_get_port(), -1);
+        EXPECT_TRUE(everyCallerCalled());
+    }
+    done = true;
+    for (std::thread& thread : threads) thread.join();
 }
 
 TEST(RvnServiceProxyTest, CredentialsGoToTheEngineInBase64AndNeverToTheLog) {

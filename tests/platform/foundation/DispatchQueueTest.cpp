@@ -146,6 +146,32 @@ TEST(DispatchQueue, AnEndingOwnThreadQueueFinishesItsTaskAndDropsTheRest) {
     DispatchQueue::drainForTesting();
 }
 
+// Cancelling a queue's pending tasks drops those queued and not begun: the
+// task running finishes, and a task waited for with sync and tasks queued
+// later run as usual.
+TEST(DispatchQueue, CancelledPendingTasksNeverRunAndLaterOnesDo) {
+    for (DispatchQueue::Kind kind : {DispatchQueue::Kind::Serial, DispatchQueue::Kind::OwnThread}) {
+        DispatchQueue queue("test-cancels", kind);
+        DispatchSemaphore started, release;
+        std::atomic<bool> finished{false}, dropped{false}, later{false};
+        queue.async([&] {
+            started.signal();
+            release.wait(5.0);
+            finished = true;
+        });
+        queue.async([&] { dropped = true; });
+        EXPECT_TRUE(started.wait(5.0));
+        queue.cancelPending();
+        queue.async([&] { later = true; });
+        release.signal();
+        queue.sync([] {});
+        EXPECT_TRUE(finished);
+        EXPECT_FALSE(dropped);
+        EXPECT_TRUE(later);
+    }
+    DispatchQueue::drainForTesting();
+}
+
 // A drain waits for a task of an ordinary queue, and not for one of a queue
 // made not to be waited for, which may pause for seconds in the background.
 TEST(DispatchQueue, ADrainWaitsForEveryQueueButOneMadeNotToBeWaitedFor) {
