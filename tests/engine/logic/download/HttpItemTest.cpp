@@ -49,6 +49,7 @@ struct ServedFile {
     int64_t startsBefore = 0;     // a partial answer starts this far before the asked byte; -1: at byte 0
     bool honoursIfRange = false;  // a changed file is sent whole
     bool gzip = false;            // bytes are the gzip of the content
+    int64_t alwaysFrom = -1;      // every answer is a partial one from this byte, asked or not
 };
 
 // The value of a request header, empty when absent.
@@ -65,6 +66,12 @@ std::string Answer(const ServedFile& file, const std::string& request) {
     if (file.gzip) fields += "Content-Encoding: gzip\r\n";
     const std::string range = RequestHeader(request, "Range");
     const std::string ifRange = RequestHeader(request, "If-Range");
+    if (file.alwaysFrom >= 0) {
+        return "HTTP/1.1 206 Partial Content\r\n" + fields + "Content-Range: bytes " + std::to_string(file.alwaysFrom) +
+               "-" + std::to_string(size - 1) + "/" + std::to_string(size) +
+               "\r\nContent-Length: " + std::to_string(size - file.alwaysFrom) + "\r\n\r\n" +
+               file.bytes.substr(file.alwaysFrom);
+    }
     if (range.empty() || (file.honoursIfRange && !ifRange.empty() && ifRange != file.etag)) {
         return "HTTP/1.1 200 OK\r\n" + fields + "Content-Length: " + std::to_string(size) + "\r\n\r\n" + file.bytes;
     }
@@ -157,7 +164,8 @@ protected:
 // not) while the task is paused, or while the engine is down (the list and
 // the temporary file as a kill leaves them). Whatever the server answers,
 // the task ends with the server's current bytes and nothing spliced: an
-// answer that does not continue the file starts it again from byte 0.
+// answer that does not continue the file starts it again from byte 0, and
+// a server that cannot send it from there either fails the task.
 TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
     const std::string v1 = RandomBytes(100000, 1);
     const std::string v2 = RandomBytes(100000, 2);
@@ -169,7 +177,7 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
         const char* what;
         ServedFile before;
         ServedFile after;
-        std::string content;    // what the task must end with
+        std::string content;    // what the task must end with; empty: it fails, as the file cannot start again
         int64_t held;           // bytes the task holds when it stops (past what stdio buffers)
         bool listWithoutMarks;  // the list comes from before the tasks kept them (after a kill)
     } rows[] = {
@@ -178,6 +186,7 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
         {"a shifted partial answer", {v1, "\"a\""}, {v1, "\"a\"", 4096}, v1, 50000, false},
         {"a change of the same size, If-Range honoured", {v1, "\"a\""}, {v2, "\"b\"", 0, true}, v2, 50000, false},
         {"a change of the same size, If-Range ignored", {v1, "\"a\""}, {v2, "\"b\""}, v2, 50000, false},
+        {"partial answers that never fit", {v1, "\"a\""}, {v1, "\"a\"", 0, false, false, 4096}, "", 50000, false},
         {"a grown file without validators", {v1, ""}, {v1 + v2, ""}, v1 + v2, 50000, false},
         {"a file shrunk below the bytes held",
          {v1, "\"a\""},
@@ -243,8 +252,16 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
                 ASSERT_TRUE(downloads->DoAction("resume", id, json::Value()));
             }
             RunWhileStarted(*item);
-            EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
-            EXPECT_TRUE(readFile(item->GetRecord().filePath) == row.content);
+            if (row.content.empty()) {
+                EXPECT_EQ(item->GetState(), HttpItem::kFailed);
+                EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kResumeFailed);
+                EXPECT_EQ(item->GetRecord().errorDetails,
+                          "Resume failed: the server's answer does not continue the file");
+                EXPECT_FALSE(fs::exists(item->GetRecord().filePath));
+            } else {
+                EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
+                EXPECT_TRUE(readFile(item->GetRecord().filePath) == row.content);
+            }
             if (n == 1 || n == 1 + std::size(rows)) {
                 // The resume asks the rest of the version it holds bytes of.
                 ASSERT_EQ(peer.requests().size(), 2u);
