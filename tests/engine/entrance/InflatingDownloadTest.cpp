@@ -17,13 +17,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "engine/core/json/Reader.h"
 #include "engine/core/json/Value.h"
+#include "tests/engine/entrance/AnswerScript.h"
 #include "tests/engine/entrance/RvndProcess.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -66,33 +65,19 @@ Poll Ask(int port, const std::string& path, std::string* answer = nullptr) {
 class InflatingDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::ChildProcess::Options options;
-        options.stdoutFile = dir_ / "server.txt";
-        const auto script = testsupport::sourceDir() / "tests/engine/entrance/compressed_answers.py";
-        server_ =
-            std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{"python3", script.string()}, options);
-        // Making the 64 MiB content and its gzip takes seconds on a busy machine.
-        for (int i = 0; i < 1200 && Lines(dir_ / "server.txt") < 2; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        std::ifstream lines(dir_ / "server.txt");
-        lines >> serverPort_ >> contentSha256_;
-        ASSERT_GT(serverPort_, 0) << testsupport::readFile(dir_ / "server.txt");
+        server_ = std::make_unique<entrancetest::AnswerScript>("compressed_answers.py", std::vector<std::string>{},
+                                                               dir_.path(), 2);
+        serverPort_ = server_->port();
+        contentSha256_ = server_->line(1);
+        ASSERT_GT(serverPort_, 0) << server_->output();
 
-        daemon_ = std::make_unique<entrancetest::Daemon>("port=0&log_type=4&log_file=" + (dir_ / "rvn.log").string() +
-                                                             "&data_dir=" + (dir_ / "data").string() +
-                                                             "&download_dir=" + folder().string(),
+        daemon_ = std::make_unique<entrancetest::Daemon>(entrancetest::DownloadingDaemonText(dir_.path()),
                                                          dir_ / "out.txt", (dir_ / "none").string());
         port_ = daemon_->WaitForPort();
         ASSERT_GT(port_, 0) << daemon_->Output();
     }
 
-    static int Lines(const fs::path& file) {
-        const std::string text = testsupport::readFile(file);
-        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    }
-
-    fs::path folder() const { return dir_ / "dl"; }
+    fs::path folder() const { return entrancetest::DownloadFolder(dir_.path()); }
 
     // The task's state as the task list gives it; -1 when it is not there.
     int TaskState(const std::string& id) {
@@ -139,7 +124,7 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    std::unique_ptr<testsupport::ChildProcess> server_;
+    std::unique_ptr<entrancetest::AnswerScript> server_;
     std::unique_ptr<entrancetest::Daemon> daemon_;
     int serverPort_ = 0;
     std::string contentSha256_;

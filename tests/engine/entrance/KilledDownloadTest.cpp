@@ -3,15 +3,14 @@
 // same data folder and finishes the file whole.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
+#include "tests/engine/entrance/AnswerScript.h"
 #include "tests/engine/entrance/RvndProcess.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -21,29 +20,21 @@ namespace fs = std::filesystem;
 class KilledDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::ChildProcess::Options options;
-        options.stdoutFile = dir_ / "server.txt";
-        const auto script = testsupport::sourceDir() / "tests/engine/entrance/ranged_gzip_answers.py";
-        server_ = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"python3", script.string(), (dir_ / "answers.log").string()}, options);
-        for (int i = 0; i < 600 && Lines(testsupport::readFile(dir_ / "server.txt")) < 3; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        std::ifstream lines(dir_ / "server.txt");
-        lines >> serverPort_ >> contentMd5_ >> gzipSize_;
-        ASSERT_GT(serverPort_, 0) << testsupport::readFile(dir_ / "server.txt");
+        server_ = std::make_unique<entrancetest::AnswerScript>(
+            "ranged_gzip_answers.py", std::vector<std::string>{(dir_ / "answers.log").string()}, dir_.path(), 3);
+        serverPort_ = server_->port();
+        contentMd5_ = server_->line(1);
+        gzipSize_ = std::strtoull(server_->line(2).c_str(), nullptr, 10);
+        ASSERT_GT(serverPort_, 0) << server_->output();
     }
 
-    static int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
-
-    fs::path folder() const { return dir_ / "dl"; }
+    fs::path folder() const { return entrancetest::DownloadFolder(dir_.path()); }
     fs::path statePath() const { return dir_ / "data/rvn-download-states.json"; }
 
     void StartDaemon() {
-        daemon_ = std::make_unique<entrancetest::Daemon>(
-            "port=0&log_type=4&log_file=" + (dir_ / "rvn.log").string() + "&data_dir=" + (dir_ / "data").string() +
-                "&download_dir=" + folder().string(),
-            dir_ / ("out" + std::to_string(++starts_) + ".txt"), (dir_ / "none").string());
+        daemon_ = std::make_unique<entrancetest::Daemon>(entrancetest::DownloadingDaemonText(dir_.path()),
+                                                         dir_ / ("out" + std::to_string(++starts_) + ".txt"),
+                                                         (dir_ / "none").string());
         port_ = daemon_->WaitForPort();
         ASSERT_GT(port_, 0) << daemon_->Output();
     }
@@ -95,7 +86,7 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    std::unique_ptr<testsupport::ChildProcess> server_;
+    std::unique_ptr<entrancetest::AnswerScript> server_;
     std::unique_ptr<entrancetest::Daemon> daemon_;
     int serverPort_ = 0;
     std::string contentMd5_;

@@ -59,15 +59,14 @@ protected:
     }
 
     void StartDaemon() {
-        daemon_ = std::make_unique<entrancetest::Daemon>(
-            "port=0&log_type=4&log_file=" + (dir_ / "rvn.log").string() + "&data_dir=" + (dir_ / "data").string() +
-                "&download_dir=" + folder().string(),
-            dir_ / ("out" + std::to_string(++starts_) + ".txt"), (dir_ / "none").string());
+        daemon_ = std::make_unique<entrancetest::Daemon>(entrancetest::DownloadingDaemonText(dir_.path()),
+                                                         dir_ / ("out" + std::to_string(++starts_) + ".txt"),
+                                                         (dir_ / "none").string());
         port_ = daemon_->WaitForPort();
         ASSERT_GT(port_, 0) << daemon_->Output();
     }
 
-    fs::path folder() const { return dir_ / "dl"; }
+    fs::path folder() const { return entrancetest::DownloadFolder(dir_.path()); }
 
     std::string Get(const std::string& pathAndQuery) const {
         std::string output;

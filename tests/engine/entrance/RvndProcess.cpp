@@ -77,4 +77,9 @@ std::string Daemon::Output() const { return testsupport::readFile(output_); }
 
 void Daemon::Signal(int signal) const { process_->signal(signal); }
 
+std::string DownloadingDaemonText(const std::filesystem::path& dir) {
+    return "port=0&log_type=4&log_file=" + (dir / "rvn.log").string() + "&data_dir=" + (dir / "data").string() +
+           "&download_dir=" + DownloadFolder(dir).string();
+}
+
 }  // namespace entrancetest

@@ -42,4 +42,9 @@ private:
     std::unique_ptr<testsupport::ChildProcess> process_;
 };
 
+// The text for a daemon that downloads, everything under dir: its log in
+// rvn.log, its task list in data/, the downloads in DownloadFolder(dir).
+std::string DownloadingDaemonText(const std::filesystem::path& dir);
+inline std::filesystem::path DownloadFolder(const std::filesystem::path& dir) { return dir / "dl"; }
+
 }  // namespace entrancetest

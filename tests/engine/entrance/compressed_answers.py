@@ -11,12 +11,11 @@ of the content /plain and /gzip carry, one a line.
         fully flushed megabyte again and again), until the connection ends
 """
 import hashlib
-import socket
 import struct
 import sys
-import threading
-import time
 import zlib
+
+import answer_server
 
 CONTENT_SIZE = 64 << 20
 BOMB_MEGABYTES = 10 << 10
@@ -49,45 +48,28 @@ def bomb_parts():
     yield b"\x03\x00" + struct.pack("<II", crc, (BOMB_MEGABYTES << 20) & 0xFFFFFFFF)
 
 
-def answer(connection, answers):
-    with connection:
-        head = b""
-        while b"\r\n\r\n" not in head:
-            data = connection.recv(4096)
-            if not data:
-                return
-            head += data
-        path = head.split(b" ")[1].decode()
-        try:
-            if path == "/bomb":
-                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n")
-                for part in bomb_parts():
-                    connection.sendall(part)
-                return
-            body, coding = answers.get(path, (b"", None))
-            extra = b"Content-Encoding: %s\r\n" % coding if coding else b""
-            connection.sendall(b"HTTP/1.1 200 OK\r\n%sContent-Length: %d\r\nConnection: close\r\n\r\n" %
-                               (extra, len(body)) + body)
-        except OSError:
-            pass  # the engine let go, as it does of a bomb
+def answer(connection, head, answers):
+    path = head.split(b" ")[1].decode()
+    try:
+        if path == "/bomb":
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n")
+            for part in bomb_parts():
+                connection.sendall(part)
+            return
+        body, coding = answers.get(path, (b"", None))
+        extra = b"Content-Encoding: %s\r\n" % coding if coding else b""
+        connection.sendall(b"HTTP/1.1 200 OK\r\n%sContent-Length: %d\r\nConnection: close\r\n\r\n" %
+                           (extra, len(body)) + body)
+    except OSError:
+        pass  # the engine let go, as it does of a bomb
 
 
 def main():
     plain = content()
     answers = {"/plain": (plain, None), "/gzip": (gzip_member(plain), b"gzip")}
-    server = socket.socket()
-    server.bind(("127.0.0.1", 0))
-    server.listen(16)
-    print(server.getsockname()[1], flush=True)
+    server = answer_server.listen()
     print(hashlib.sha256(plain).hexdigest(), flush=True)
-    server.settimeout(600)
-    deadline = time.time() + 600
-    while time.time() < deadline:
-        try:
-            connection, _ = server.accept()
-        except socket.timeout:
-            break
-        threading.Thread(target=answer, args=(connection, answers), daemon=True).start()
+    answer_server.serve(server, lambda connection, head: answer(connection, head, answers))
 
 
 if __name__ == "__main__":

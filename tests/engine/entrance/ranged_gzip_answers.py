@@ -14,10 +14,11 @@ for every answer to LOG.
 import gzip
 import hashlib
 import re
-import socket
 import sys
 import threading
 import time
+
+import answer_server
 
 ETAG = b'"gz-1"'
 PIECE = 4096
@@ -28,40 +29,33 @@ def content():
     return b"".join(b"%07d a line of a file %d\n" % (i, (i * 7919) % 100003) for i in range(60000))
 
 
-def answer(connection, body, log, lock):
-    with connection:
-        head = b""
-        while b"\r\n\r\n" not in head:
-            data = connection.recv(4096)
-            if not data:
-                return
-            head += data
-        fields = dict((m.group(1).lower(), m.group(2)) for m in re.finditer(rb"\r\n([^:\r\n]+): *([^\r\n]*)", head))
-        asked = re.match(rb"bytes=(\d+)-(\d*)$", fields.get(b"range", b""))
-        if_range = fields.get(b"if-range")
-        size = len(body)
-        extra = b"Content-Encoding: gzip\r\nETag: %s\r\nAccept-Ranges: bytes\r\n" % ETAG
-        if asked and (if_range is None or if_range == ETAG):
-            first = int(asked.group(1))
-            last = min(int(asked.group(2)), size - 1) if asked.group(2) else size - 1
-            if first >= size:
-                status, start, part = 416, b"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */%d\r\n" % size, b""
-            else:
-                part = body[first:last + 1]
-                status = 206
-                start = b"HTTP/1.1 206 Partial Content\r\n%sContent-Range: bytes %d-%d/%d\r\n" % (extra, first, last, size)
+def answer(connection, head, body, log, lock):
+    fields = dict((m.group(1).lower(), m.group(2)) for m in re.finditer(rb"\r\n([^:\r\n]+): *([^\r\n]*)", head))
+    asked = re.match(rb"bytes=(\d+)-(\d*)$", fields.get(b"range", b""))
+    if_range = fields.get(b"if-range")
+    size = len(body)
+    extra = b"Content-Encoding: gzip\r\nETag: %s\r\nAccept-Ranges: bytes\r\n" % ETAG
+    if asked and (if_range is None or if_range == ETAG):
+        first = int(asked.group(1))
+        last = min(int(asked.group(2)), size - 1) if asked.group(2) else size - 1
+        if first >= size:
+            status, start, part = 416, b"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */%d\r\n" % size, b""
         else:
-            status, start, part = 200, b"HTTP/1.1 200 OK\r\n" + extra, body
-        with lock:
-            log.write("%d %s\n" % (status, fields.get(b"range", b"none").decode()))
-            log.flush()
-        try:
-            connection.sendall(start + b"Content-Length: %d\r\nConnection: close\r\n\r\n" % len(part))
-            for at in range(0, len(part), PIECE):
-                connection.sendall(part[at:at + PIECE])
-                time.sleep(PAUSE)
-        except OSError:
-            pass  # the engine let go
+            part = body[first:last + 1]
+            status = 206
+            start = b"HTTP/1.1 206 Partial Content\r\n%sContent-Range: bytes %d-%d/%d\r\n" % (extra, first, last, size)
+    else:
+        status, start, part = 200, b"HTTP/1.1 200 OK\r\n" + extra, body
+    with lock:
+        log.write("%d %s\n" % (status, fields.get(b"range", b"none").decode()))
+        log.flush()
+    try:
+        connection.sendall(start + b"Content-Length: %d\r\nConnection: close\r\n\r\n" % len(part))
+        for at in range(0, len(part), PIECE):
+            connection.sendall(part[at:at + PIECE])
+            time.sleep(PAUSE)
+    except OSError:
+        pass  # the engine let go
 
 
 def main(log_path):
@@ -69,20 +63,10 @@ def main(log_path):
     body = gzip.compress(plain, 6)
     log = open(log_path, "a")
     lock = threading.Lock()
-    server = socket.socket()
-    server.bind(("127.0.0.1", 0))
-    server.listen(16)
-    print(server.getsockname()[1], flush=True)
+    server = answer_server.listen()
     print(hashlib.md5(plain).hexdigest(), flush=True)
     print(len(body), flush=True)
-    server.settimeout(600)
-    deadline = time.time() + 600
-    while time.time() < deadline:
-        try:
-            connection, _ = server.accept()
-        except socket.timeout:
-            break
-        threading.Thread(target=answer, args=(connection, body, log, lock), daemon=True).start()
+    answer_server.serve(server, lambda connection, head: answer(connection, head, body, log, lock))
 
 
 if __name__ == "__main__":
