@@ -81,6 +81,9 @@ void HttpItem::Describe(const Description& description, int64_t now) {
     record_.fileExt = description.fileExt;
     record_.filePath = description.filePath;
     record_.tempPath = description.filePath + ".tmp";
+    record_.coded = description.coded;
+    record_.etag = description.etag;
+    record_.lastModified = description.lastModified;
 }
 
 void HttpItem::FromJson(const json::Value& record) {

@@ -97,6 +97,11 @@ public:
         std::string fileName;
         std::string fileExt;
         std::string filePath;
+        // What an earlier task of the same file knew of the bytes it left
+        // in the temporary file: a re-added task continues them.
+        bool coded = false;
+        std::string etag;
+        std::string lastModified;
     };
 
     static const char* StateName(int32_t state);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/common/Base64.h"
 #include "engine/core/common/Clock.h"
@@ -165,6 +166,7 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
         return -4;
     }
     const std::string duplicateKey = filePath + ".tmp";
+    std::optional<HttpItem::Record> replaced;
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         HttpItem& item = **it;
         const HttpItem::Record& record = item.GetRecord();
@@ -179,6 +181,7 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
             return -1;
         }
         item.Close();
+        replaced = record;
         items_.erase(it);
         break;
     }
@@ -218,6 +221,11 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
         filePath = free;
     }
     description.filePath = filePath;
+    if (replaced && replaced->tempPath == filePath + ".tmp") {
+        description.coded = replaced->coded;
+        description.etag = replaced->etag;
+        description.lastModified = replaced->lastModified;
+    }
     auto item = NewItem();
     item->Describe(description, now);
     items_.push_front(item);
@@ -289,6 +297,20 @@ bool HttpManager::Resume(HttpItem& item) {
     return true;
 }
 
+// Files that another task names stay: in a list from before tasks never
+// shared a file, two may name one.
+void HttpManager::DeleteFilesOf(HttpItem& item, bool everyTask) {
+    const HttpItem::Record& record = item.GetRecord();
+    if (const HttpItem* holder = HolderOf(item)) {
+        kHttpManagerLog(kLogInfo, "Delete task(%s) keeps its file(%s), task(%s) names it too", record.id.c_str(),
+                        record.filePath.c_str(), holder->GetRecord().id.c_str());
+        return;
+    }
+    kHttpManagerLog(kLogInfo, "Delete %stask(%s), file(%s), tmp(%s)", everyTask ? "all " : "", record.id.c_str(),
+                    record.filePath.c_str(), record.tempPath.c_str());
+    item.DeleteFiles();
+}
+
 bool HttpManager::DoAction(const std::string& action, const std::string& taskid, const json::Value& params) {
     const bool everyTask = action == "deleteall" || (taskid.empty() && (action == "pause" || action == "resume"));
     if (taskid.empty() && !everyTask) {
@@ -306,12 +328,7 @@ bool HttpManager::DoAction(const std::string& action, const std::string& taskid,
         if (action == "remove" || action == "delete" || action == "deleteall") {
             const bool deleteFiles = action == "deleteall" || params.find("del_file").asInt() == 1;
             item->Close();
-            if (deleteFiles) {
-                kHttpManagerLog(kLogInfo, "Delete %stask(%s), file(%s), tmp(%s)", action == "deleteall" ? "all " : "",
-                                item->GetRecord().id.c_str(), item->GetRecord().filePath.c_str(),
-                                item->GetRecord().tempPath.c_str());
-                item->DeleteFiles();
-            }
+            if (deleteFiles) DeleteFilesOf(*item, action == "deleteall");
             it = items_.erase(it);
             if (action == "deleteall") continue;
             break;

@@ -98,6 +98,8 @@ private:
     // Another task that names the task's file or temporary file, or null.
     const HttpItem* HolderOf(const HttpItem& task) const;
     bool Resume(HttpItem& item);
+    // Deletes the task's file and temporary file unless another task names them.
+    void DeleteFilesOf(HttpItem& item, bool everyTask);
     void RenumberPriorities();
     void Load();
     bool LoadFrom(const std::string& path);

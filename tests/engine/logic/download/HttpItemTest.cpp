@@ -130,14 +130,15 @@ protected:
     }
 
     // A task for the path (by default "/" and its id) on the port.
+    // readd: as "/download/readd" asks, in place of a task of that id.
     std::shared_ptr<HttpItem> Add(HttpManager& downloads, const std::string& id, uint16_t port,
-                                  const std::string& path = "") {
+                                  const std::string& path = "", bool readd = false) {
         json::Value params(json::objectValue);
         params["taskid"] = id;
         params["filepath"] = id + ".mp4";
         std::string message;
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + (path.empty() ? "/" + id : path);
-        if (downloads.AddTask(url, params, false, message) != 1) return nullptr;
+        if (downloads.AddTask(url, params, readd, message) != 1) return nullptr;
         return downloads.Items().front();
     }
 
@@ -161,8 +162,9 @@ protected:
 };
 
 // The first answer stops half way; the file on the server then changes (or
-// not) while the task is paused, or while the engine is down (the list and
-// the temporary file as a kill leaves them). Whatever the server answers,
+// not) while the task is paused, while the engine is down (the list and
+// the temporary file as a kill leaves them), or before the paused task is
+// added again in its own place, which continues its temporary file. Whatever the server answers,
 // the task ends with the server's current bytes and nothing spliced: an
 // answer that does not continue the file starts it again from byte 0, and
 // a server that cannot send it from there either fails the task.
@@ -213,10 +215,12 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
          16384,
          true},
     };
+    enum Interruption { kPaused, kKilled, kReadded };
+    const char* const interruptionNames[] = {"paused", "killed", "re-added"};
     int n = 0;
-    for (const bool killed : {false, true}) {
+    for (const Interruption interruption : {kPaused, kKilled, kReadded}) {
         for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(row.what) + (killed ? ", killed" : ", paused"));
+            SCOPED_TRACE(std::string(row.what) + ", " + interruptionNames[interruption]);
             const ServedFile* served = &row.before;
             // The first answer sends half its body, then waits long.
             bool first = true;
@@ -237,7 +241,7 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
             ASSERT_TRUE(RunUntil([&] { return item->GetRecord().finishedSize >= row.held; }));
             served = &row.after;
             std::string held;
-            if (killed) {
+            if (interruption == kKilled) {
                 const std::string list = readFile(statePath());
                 held = readFile(temp);
                 Forget(*downloads);
@@ -249,7 +253,13 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
             } else {
                 ASSERT_TRUE(downloads->DoAction("pause", id, json::Value()));
                 held = readFile(temp);
-                ASSERT_TRUE(downloads->DoAction("resume", id, json::Value()));
+                if (interruption == kReadded) {
+                    item = Add(*downloads, id, peer.port(), "", true);
+                    ASSERT_TRUE(item);
+                    ASSERT_EQ(item->GetRecord().tempPath, temp.string());
+                } else {
+                    ASSERT_TRUE(downloads->DoAction("resume", id, json::Value()));
+                }
             }
             RunWhileStarted(*item);
             if (row.content.empty()) {
@@ -262,7 +272,7 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
                 EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
                 EXPECT_TRUE(readFile(item->GetRecord().filePath) == row.content);
             }
-            if (n == 1 || n == 1 + std::size(rows)) {
+            if (n % std::size(rows) == 1) {
                 // The resume asks the rest of the version it holds bytes of.
                 ASSERT_EQ(peer.requests().size(), 2u);
                 EXPECT_EQ(RequestHeader(peer.requests()[1], "Range"), "bytes=" + std::to_string(held.size()) + "-");

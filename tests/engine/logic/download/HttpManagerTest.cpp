@@ -194,7 +194,8 @@ TEST_F(HttpManagerTest, AnUnreadableStateFileFallsBackToTheBackupAndIsKept) {
 // y.mp4, which "f" finished before it was deleted. The first task keeps a
 // shared file; a later one does not run and cannot be resumed while another
 // names its file; a task finishing never replaces or takes over a file
-// another task names, and a new task on such a file gets a name of its own.
+// another task names, and a new task on such a file gets a name of its own;
+// deleting one with its files keeps them while another task names them.
 TEST_F(HttpManagerTest, TasksThatNameOneFileNeverBothWriteIt) {
     nettest::LoopbackHttpServer server(TenBytes);
     const std::string shared = (folder() / "x.mp4").string();
@@ -248,6 +249,20 @@ TEST_F(HttpManagerTest, TasksThatNameOneFileNeverBothWriteIt) {
     ASSERT_TRUE(downloads->DoAction("remove", "q", none));
     ASSERT_EQ(Add(*downloads, "n", "y.mp4"), 1);
     EXPECT_EQ(downloads->Items().front()->GetRecord().filePath, (folder() / "y(1).mp4").string());
+
+    // A task deleted with its files leaves those another task names.
+    json::Value withFiles(json::objectValue);
+    withFiles["del_file"] = 1;
+    for (const char* id : {"p", "k"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(downloads->DoAction("delete", id, withFiles));
+        EXPECT_EQ(testsupport::readFile(shared), "d's bytes");
+        EXPECT_EQ(testsupport::readFile(shared + ".tmp"), "0123456789");
+    }
+    EXPECT_TRUE(log.Contains("Delete task(k) keeps its file"));
+    ASSERT_TRUE(downloads->DoAction("delete", "d", withFiles));
+    EXPECT_FALSE(fs::exists(shared));
+    EXPECT_FALSE(fs::exists(shared + ".tmp"));
 }
 
 // A listening socket that never accepts: connections open, no byte comes.
