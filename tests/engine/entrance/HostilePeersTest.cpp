@@ -115,6 +115,10 @@ std::string FetchUntil(const std::string& ip, int port, const std::string& targe
     return answer;
 }
 
+// Long enough for a daemon that answers at all to answer, also under a
+// sanitizer on a machine loaded by a parallel suite.
+constexpr int kAnswersAtAllSeconds = 60;
+
 // Milliseconds until "/state/ok" answered "OK" on a fresh connection; -1
 // when no answer came within seconds.
 int64_t StateOkMilliseconds(const std::string& ip, int port, ConnectTaken* connect = nullptr, int seconds = 5) {
@@ -296,7 +300,7 @@ TEST(HostilePeersTest, AnRtmpNodeCannotGrowTheEngineMemory) {
             << before << " kB before, " << after << " kB after";
         EXPECT_LT(peak - before, testsupport::memoryBoundKiB(96 * 1024))
             << before << " kB before, " << peak << " kB at the peak";
-        EXPECT_GE(StateOkMilliseconds("127.0.0.1", port), 0);
+        EXPECT_GE(StateOkMilliseconds("127.0.0.1", port, nullptr, kAnswersAtAllSeconds), 0);
         daemon.StopWith(SIGTERM);
         player.wait();
         if (std::string(c.mode) == "streams") {
@@ -332,7 +336,7 @@ TEST(HostilePeersTest, UnfinishedBodiesNeitherGrowTheEngineNorKeepThePlayerOut) 
                       fileLimit);
         const int port = daemon.WaitForPort();
         ASSERT_GT(port, 0) << daemon.Output();
-        ASSERT_GE(StateOkMilliseconds(ip, port), 0);
+        ASSERT_GE(StateOkMilliseconds(ip, port, nullptr, kAnswersAtAllSeconds), 0);
         const int64_t before = MemoryKilobytes(daemon.pid());
         StateOkProbes probes;
         {
@@ -370,7 +374,7 @@ TEST(HostilePeersTest, UrlParametersThatInflateFarNeitherGrowTheEngineNorStallIt
     Daemon daemon("port=0&address=" + ip + "&log_type=1&log_level=14", dir / "engine.out", (dir / "none").string());
     const int port = daemon.WaitForPort();
     ASSERT_GT(port, 0) << daemon.Output();
-    ASSERT_GE(StateOkMilliseconds(ip, port), 0);
+    ASSERT_GE(StateOkMilliseconds(ip, port, nullptr, kAnswersAtAllSeconds), 0);
     const int64_t before = MemoryKilobytes(daemon.pid());
     StateOkProbes probes;
     for (const char* format : {"zlib", "gzip", "deflate"}) {

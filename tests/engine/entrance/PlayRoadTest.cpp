@@ -21,13 +21,18 @@ class Child {
 public:
     Child(const std::vector<std::string>& argv, const std::filesystem::path& output)
         : output_(output), process_(argv, Options(output)) {}
-    // The first number the pattern captures in the output, or -1 after 10 s.
+    // The first number the pattern captures in the output; -1 once the
+    // child ended without it, or after 60 s (a sanitizer build on a loaded
+    // machine starts slowly).
     int WaitForPort(const std::string& pattern) {
         const std::regex expression(pattern);
-        for (int i = 0; i < 1000; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            const bool ended = process_.exited();  // before the read: all it wrote is there
             std::smatch match;
             const std::string text = testsupport::readFile(output_);
             if (std::regex_search(text, match, expression)) return std::stoi(match[1]);
+            if (ended) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return -1;

@@ -83,14 +83,15 @@ protected:
         return Run("http://127.0.0.1:" + std::to_string(peer.port()) + "/v.mp4");
     }
 
-    // Runs one request of url to its end.
+    // Runs one request of url to its end (at most 120 s: inflating a bomb
+    // to the bound takes long under a sanitizer on a loaded machine).
     std::shared_ptr<HttpClient> Run(const std::string& url) {
         io.restart();
         auto client = std::make_shared<HttpClient>(io, &owner);
         client->SetName("download::data");
         client->SetVerbose(true);
         client->Start(url);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (owner.completed < 0 && std::chrono::steady_clock::now() < deadline) {
             io.run_for(std::chrono::milliseconds(20));
         }
