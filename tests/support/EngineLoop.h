@@ -11,8 +11,11 @@ class io_context;
 namespace testsupport {
 
 // Runs context's handlers until done() holds or seconds of real time pass;
-// true when done() held. A context that ran out of work is restarted.
-bool runEngineUntil(boost::asio::io_context& context, const std::function<bool()>& done, double seconds = 10.0);
+// true when done() held. A context that ran out of work is restarted. The
+// default, as runMainUntil's, waits for what a loopback exchange does at
+// once, also under a sanitizer on a machine loaded for seconds; a wait for
+// something that must not happen names its own, short time.
+bool runEngineUntil(boost::asio::io_context& context, const std::function<bool()>& done, double seconds = 30.0);
 
 // An engine I/O service that a test drives on its own thread. Fixtures hold
 // one instead of an io_context, so their headers stay free of Asio; engine
@@ -33,7 +36,7 @@ public:
     size_t run();
     // Runs handlers for this long of real time, or until none is left.
     size_t runFor(std::chrono::milliseconds period);
-    bool runUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    bool runUntil(const std::function<bool()>& done, double seconds = 30.0) {
         return runEngineUntil(*context_, done, seconds);
     }
     void stop();
