@@ -24,7 +24,7 @@ std::vector<std::string> WholeLines(const std::string& text) {
 
 AnswerScript::AnswerScript(const std::string& script, const std::vector<std::string>& arguments,
                            const std::filesystem::path& dir, size_t lineCount)
-    : output_(dir / (std::filesystem::path(script).stem().string() + ".txt")) {
+    : output_(dir / (std::filesystem::path(script).stem().string() + ".txt")), lineCount_(lineCount) {
     std::vector<std::string> argv{"python3", (testsupport::sourceDir() / "tests/engine/entrance" / script).string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     testsupport::ChildProcess::Options options;

@@ -18,6 +18,8 @@ public:
     AnswerScript(const std::string& script, const std::vector<std::string>& arguments, const std::filesystem::path& dir,
                  size_t lineCount);
 
+    // Whether every line the test waited for came.
+    bool ready() const { return lines_.size() >= lineCount_; }
     // 0 when the script did not say its port.
     int port() const;
     // Line i (0 is the port); empty when the script did not print it.
@@ -28,6 +30,7 @@ private:
     std::filesystem::path output_;
     std::unique_ptr<testsupport::ChildProcess> process_;
     std::vector<std::string> lines_;
+    size_t lineCount_;
 };
 
 }  // namespace entrancetest

@@ -69,7 +69,7 @@ protected:
                                                                dir_.path(), 2);
         serverPort_ = server_->port();
         contentSha256_ = server_->line(1);
-        ASSERT_GT(serverPort_, 0) << server_->output();
+        ASSERT_TRUE(server_->ready() && serverPort_ > 0) << server_->output();
 
         daemon_ = std::make_unique<entrancetest::Daemon>(entrancetest::DownloadingDaemonText(dir_.path()),
                                                          dir_ / "out.txt", (dir_ / "none").string());

@@ -25,7 +25,7 @@ protected:
         serverPort_ = server_->port();
         contentMd5_ = server_->line(1);
         gzipSize_ = std::strtoull(server_->line(2).c_str(), nullptr, 10);
-        ASSERT_GT(serverPort_, 0) << server_->output();
+        ASSERT_TRUE(server_->ready() && serverPort_ > 0) << server_->output();
     }
 
     fs::path folder() const { return entrancetest::DownloadFolder(dir_.path()); }
