@@ -49,12 +49,24 @@ struct ChannelDataContext {
 }  // namespace
 
 // Polls done in 10 ms steps.
-bool MainServiceOperations::WaitDone(const std::atomic<bool>& done, int polls) const {
+MainServiceOperations::WaitEnd MainServiceOperations::WaitDone(const std::atomic<bool>& done, int polls) const {
     for (int i = 0; i < polls && !done.load(std::memory_order_acquire); ++i) {
         if (stopping_.load(std::memory_order_acquire)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));
     }
-    return done.load(std::memory_order_acquire);
+    if (done.load(std::memory_order_acquire)) return WaitEnd::kDone;
+    return stopping_.load(std::memory_order_acquire) ? WaitEnd::kStopped : WaitEnd::kTimedOut;
+}
+
+// A wait that a stop ended did not time out: its line says so.
+void MainServiceOperations::LogUnanswered(WaitEnd end, const char* what, long ms) {
+    if (end == WaitEnd::kStopped) {
+        kMainServiceOperationsLog(kLogInfo, "Waiting for %s ended by the engine stopping, %ld ms", what, ms);
+    } else if (ms >= 0) {
+        kMainServiceOperationsLog(kLogInfo, "Waiting for %s timeout, %ld ms", what, ms);
+    } else {
+        kMainServiceOperationsLog(kLogInfo, "Waiting for %s timeout", what);
+    }
 }
 
 void MainServiceOperations::SetNetworkType(int32_t type) {
@@ -74,11 +86,9 @@ bool MainServiceOperations::SetChannelSeekPosition(const std::string& playUrl, d
         context->done.store(true, std::memory_order_release);
     });
     auto start = SteadyClock::now();
-    if (WaitDone(context->done, kSeekPolls)) return true;
-    kMainServiceOperationsLog(kLogInfo,
-                              "Waiting for set channel seek position dispatch "
-                              "result timeout, %ld ms",
-                              static_cast<long>(MillisecondsSince(start)));
+    const WaitEnd end = WaitDone(context->done, kSeekPolls);
+    if (end == WaitEnd::kDone) return true;
+    LogUnanswered(end, "set channel seek position dispatch result", static_cast<long>(MillisecondsSince(start)));
     return false;
 }
 
@@ -119,7 +129,11 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
     });
 
     std::string data;
-    if (!WaitDone(context->done, kSegmentPolls)) {
+    const WaitEnd end = WaitDone(context->done, kSegmentPolls);
+    if (end != WaitEnd::kDone) {
+        if (end == WaitEnd::kStopped) {
+            LogUnanswered(end, "segment data dispatch result", static_cast<long>(MillisecondsSince(start)));
+        }
         result.code = kCodeTimeout;
         result.details = "Call timeout";
         result.offsetTime = 0;
@@ -211,8 +225,9 @@ int32_t MainServiceOperations::Activate() {
         context->result.store(server->Activate());
         context->done.store(true, std::memory_order_release);
     });
-    if (WaitDone(context->done, kActivatePolls)) return context->result.load();
-    kMainServiceOperationsLog(kLogInfo, "Waiting for activate dispatch result timeout");
+    const WaitEnd end = WaitDone(context->done, kActivatePolls);
+    if (end == WaitEnd::kDone) return context->result.load();
+    LogUnanswered(end, "activate dispatch result", -1);
     // The check still runs when the engine thread gets to it and restarts the
     // listener then if it must.
     return 1;

@@ -49,8 +49,12 @@ public:
 private:
     void ConvertToMp4(std::string& data, int64_t durationMs, SegmentDataResult& result);
     static void WriteFile(const std::string& path, const std::string& data, SegmentDataResult& result);
-    // True once done is set, false after `polls` steps or once the engine stops.
-    bool WaitDone(const std::atomic<bool>& done, int polls) const;
+    enum class WaitEnd { kDone, kTimedOut, kStopped };
+    // Polls done for at most `polls` steps; a stop of the engine ends it.
+    WaitEnd WaitDone(const std::atomic<bool>& done, int polls) const;
+    // The line of a wait for `what` that ended unanswered after `ms`
+    // milliseconds (below 0: the line names no time).
+    static void LogUnanswered(WaitEnd end, const char* what, long ms);
 
     MainService& service_;
     const std::atomic<bool>& stopping_;

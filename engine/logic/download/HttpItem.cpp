@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
 
 #include <unistd.h>
 
@@ -47,14 +46,6 @@ bool IsSecureUrl(const std::string& url) { return core::common::ToLower(url.subs
 constexpr const char* kSecureNotSupported = "https download not supported: the engine has no TLS client";
 constexpr const char* kResumeFailedText = "Resume failed: the server's answer does not continue the file";
 
-// The answer's entity tag when it is a strong one; a weak tag ("W/...")
-// names a version only loosely and cannot guard a range.
-std::string StrongEntityTag(const std::map<std::string, std::string>& headers) {
-    const auto tag = headers.find("etag");
-    if (tag == headers.end() || tag->second.rfind("W/", 0) == 0) return "";
-    return tag->second;
-}
-
 }  // namespace
 
 HttpItem::HttpItem(HttpManager& manager)
@@ -82,8 +73,7 @@ void HttpItem::Describe(const Description& description, int64_t now) {
     record_.filePath = description.filePath;
     record_.tempPath = description.filePath + ".tmp";
     record_.coded = description.coded;
-    record_.etag = description.etag;
-    record_.lastModified = description.lastModified;
+    record_.version = description.version;
 }
 
 void HttpItem::FromJson(const json::Value& record) {
@@ -113,8 +103,8 @@ void HttpItem::FromJson(const json::Value& record) {
     // Lists written before these keys carry none: such a task resumes as
     // before, and the checks of the answer start it again where it must.
     record_.coded = record.find("coded").asBool();
-    record_.etag = record.find("etag").asString();
-    record_.lastModified = record.find("lastModified").asString();
+    record_.version.etag = record.find("etag").asString();
+    record_.version.lastModified = record.find("lastModified").asString();
 }
 
 void HttpItem::ToJson(json::Value& target, bool extended) const {
@@ -143,8 +133,8 @@ void HttpItem::ToJson(json::Value& target, bool extended) const {
     target["fileExt"] = record_.fileExt;
     target["errorDetails"] = record_.errorDetails;
     target["coded"] = record_.coded;
-    target["etag"] = record_.etag;
-    target["lastModified"] = record_.lastModified;
+    target["etag"] = record_.version.etag;
+    target["lastModified"] = record_.version.lastModified;
     if (!extended) return;
     target["taskid"] = record_.id;
     target["app_tag"] = record_.appTag;
@@ -170,6 +160,7 @@ bool HttpItem::Start() {
     record_.downloadRate = record_.downloadRateLastest = 0;
     transfer_.metaTries = 0;
     transfer_.stalls = 0;
+    transfer_.furthestSize = 0;
     transfer_.restarts = 0;
     transfer_.chunkCount = 0;
     record_.errorDetails.clear();
@@ -402,7 +393,7 @@ void HttpItem::StartData() {
         data_->SetRequestHeader("Range", transfer_.rangeHeader);
         // The rest of the file only while it is the version the bytes came
         // from; a server that knows it changed sends it whole instead.
-        const std::string& version = !record_.etag.empty() ? record_.etag : record_.lastModified;
+        const std::string version = record_.version.IfRange();
         if (record_.finishedSize > 0 && !version.empty()) data_->SetRequestHeader("If-Range", version);
     }
     data_->SetVerbose(transfer_.chunkCount == 0);
@@ -414,8 +405,10 @@ int32_t HttpItem::OnHttpData(HttpClient* client) {
     if (client != data_.get() || record_.state != kStarted) return 0;
     transfer_.lastDataTime = Now();
     if (!IsSuccess(client->Status())) return 0;
-    // Data flows again: the next stall starts the count afresh.
-    transfer_.stalls = 0;
+    // Data flows again: the next stall starts the count afresh. A compressed
+    // answer is fetched from byte 0 on every attempt, so its data is
+    // progress only past the furthest byte an attempt reached (WriteBody).
+    if (!client->Inflates()) transfer_.stalls = 0;
     if (!file_->IsOpen()) {
         kHttpItemLog(kLogInfo, "Data arrived, but writter closed, %d bytes, task(%s)",
                      static_cast<int>(client->Body().size()), record_.id.c_str());
@@ -440,7 +433,7 @@ bool HttpItem::TakeAnswer(const HttpClient& client) {
             RefuseCompressedRange();
             return false;
         }
-        if (!ContinuesFile(client)) {
+        if (!record_.version.ContinuedBy(client.Headers(), record_.finishedSize, record_.size)) {
             StartAgainFromZero("partial answer that does not continue the file");
             return false;
         }
@@ -457,21 +450,6 @@ bool HttpItem::TakeAnswer(const HttpClient& client) {
 void HttpItem::RefuseCompressedRange() {
     record_.coded = true;
     StartAgainFromZero("compressed partial answer");
-}
-
-// Where the partial answer starts, the size of the whole and its version
-// must be those of the file the task holds bytes of.
-bool HttpItem::ContinuesFile(const HttpClient& client) const {
-    const auto header = client.Headers().find("content-range");
-    core::common::ContentRange range;
-    if (header == client.Headers().end() || !core::common::ContentRange::Parse(header->second, range) ||
-        range.first != record_.finishedSize) {
-        return false;
-    }
-    if (record_.finishedSize == 0) return true;  // nothing to splice onto
-    if (record_.size >= 0 && range.total != record_.size) return false;
-    const std::string tag = StrongEntityTag(client.Headers());
-    return tag.empty() || record_.etag.empty() || tag == record_.etag;
 }
 
 void HttpItem::ResetPosition() {
@@ -497,17 +475,11 @@ void HttpItem::LearnAnswer(const HttpClient& client) {
     if (record_.finishedSize == 0) {
         record_.coded = client.Inflates();
         record_.size = -1;
-        record_.etag.clear();
-        record_.lastModified.clear();
+        record_.version = {};
     }
-    if (record_.etag.empty() && record_.lastModified.empty()) {
-        record_.etag = StrongEntityTag(client.Headers());
-        const auto lastModified = client.Headers().find("last-modified");
-        if (lastModified != client.Headers().end()) record_.lastModified = lastModified->second;
-    }
+    if (record_.version.Empty()) record_.version = core::common::FileVersion::Of(client.Headers());
     LearnSize(client);
-    if (record_.coded != before.coded || record_.size != before.size || record_.etag != before.etag ||
-        record_.lastModified != before.lastModified) {
+    if (record_.coded != before.coded || record_.size != before.size || record_.version != before.version) {
         manager_.Save();
     }
 }
@@ -552,8 +524,7 @@ void HttpItem::StartAgainFromZero(const char* reason) {
     record_.finishedSize = 0;
     record_.progress = 0;
     record_.size = -1;
-    record_.etag.clear();
-    record_.lastModified.clear();
+    record_.version = {};
     manager_.Save();
     std::shared_ptr<HttpItem> self = shared_from_this();
     foundation::post(manager_.GetIoService(), [self] {
@@ -581,6 +552,10 @@ bool HttpItem::WriteBody(HttpClient& client) {
     client.EmptyBody();
     record_.finishedSize += written;
     transfer_.requestBytes += written;
+    if (record_.finishedSize > transfer_.furthestSize) {
+        transfer_.furthestSize = record_.finishedSize;
+        transfer_.stalls = 0;
+    }
     record_.downloadRate = record_.downloadRateLastest = std::max<int64_t>(0, client.Speed());
     if (record_.size >= 0 && record_.finishedSize >= record_.size) {
         StopData("");

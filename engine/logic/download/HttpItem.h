@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/common/FileVersion.h"
 #include "engine/core/supernode/HttpDownloaderListener.h"
 #include "engine/logic/download/HttpClient.h"
 
@@ -31,13 +32,15 @@ class HttpManager;
 // request with the real play URL; the task then fetches that URL in 2 MiB
 // ranges and asks for a new one once it is older than 300 s. A transfer
 // that stalls is restarted after a growing pause and fails after
-// kMaxStalls stalls in a row; an answer refused for what it is (its
-// framing, a bound, a body that does not inflate) fails the task at once.
-// A resume asks the rest of the file with the version it began ("If-Range")
-// and appends only an answer that continues the file exactly; anything
+// kMaxStalls stalls without progress between them; an answer refused for
+// what it is (its framing, a bound, a body that does not inflate) fails
+// the task at once. A resume asks the rest of the file's version
+// ("If-Range" where the server named one that can guard it) and appends
+// only an answer of that version that continues the file exactly; anything
 // else starts the file again from byte 0, once per start. A file that came
 // compressed (inflated as it arrives) is always fetched again from byte 0,
-// as a range counts the compressed bytes. The file moves to its target only
+// as a range counts the compressed bytes; it makes progress only past the
+// most bytes an earlier attempt reached. The file moves to its target only
 // once every byte reached it.
 // Engine thread only; held by a shared pointer.
 class HttpItem : public core::supernode::HttpDownloaderListener,
@@ -100,8 +103,7 @@ public:
         // What an earlier task of the same file knew of the bytes it left
         // in the temporary file: a re-added task continues them.
         bool coded = false;
-        std::string etag;
-        std::string lastModified;
+        core::common::FileVersion version;
     };
 
     static const char* StateName(int32_t state);
@@ -160,9 +162,8 @@ public:
         // answer: no range can continue them.
         bool coded = false;
         // The version of the file the temporary bytes belong to, as the
-        // server named it: a strong entity tag, else the last change time.
-        std::string etag;
-        std::string lastModified;
+        // server named it.
+        core::common::FileVersion version;
     };
     const Record& GetRecord() const { return record_; }
     int32_t GetState() const { return record_.state; }
@@ -175,8 +176,9 @@ private:
         bool rangeEnabled = true;
         bool metaMode = false;
         int metaTries = 0;
-        int stalls = 0;    // watchdog restarts since data last arrived
-        int restarts = 0;  // starts from byte 0 since Start: answers that did not continue the file
+        int stalls = 0;            // watchdog restarts since the transfer last made progress
+        int64_t furthestSize = 0;  // the most bytes the file held since Start
+        int restarts = 0;          // starts from byte 0 since Start: answers that did not continue the file
         int chunkCount = 0;
         int failedChecks = 0;
         int64_t playUrlTime = 0;
@@ -197,7 +199,6 @@ private:
     void OnDataComplete(HttpClient& client);
     bool TakeAnswer(const HttpClient& client);
     void RefuseCompressedRange();
-    bool ContinuesFile(const HttpClient& client) const;
     void ResetPosition();
     void LearnAnswer(const HttpClient& client);
     void LearnSize(const HttpClient& client);

@@ -223,8 +223,7 @@ int HttpManager::AddTask(const std::string& url, const json::Value& params, bool
     description.filePath = filePath;
     if (replaced && replaced->tempPath == filePath + ".tmp") {
         description.coded = replaced->coded;
-        description.etag = replaced->etag;
-        description.lastModified = replaced->lastModified;
+        description.version = replaced->version;
     }
     auto item = NewItem();
     item->Describe(description, now);
@@ -281,13 +280,13 @@ const HttpItem* HttpManager::HolderOf(const HttpItem& task) const {
     return holder != nullptr ? holder : TaskNaming(task.GetRecord().tempPath, &task);
 }
 
-// A finished task whose file is there has nothing to fetch. Any other task
-// not running fetches again, unless another task names its file or its
-// temporary file: the two would write one file.
+// A task not running fetches again, a finished one too: into its temporary
+// file, whose finish replaces its own file (kept whole until then). Unless
+// another task names its file or its temporary file: the two would write
+// one file.
 bool HttpManager::Resume(HttpItem& item) {
     const HttpItem::Record& record = item.GetRecord();
     if (item.GetState() == HttpItem::kStarted) return true;
-    if (item.GetState() == HttpItem::kFinished && File::Exists(record.filePath)) return true;
     if (const HttpItem* holder = HolderOf(item)) {
         kHttpManagerLog(kLogError, "Resume task(%s) refused, its file(%s) is held by task(%s)", record.id.c_str(),
                         record.filePath.c_str(), holder->GetRecord().id.c_str());

@@ -45,12 +45,21 @@ std::string Text(int lines) {
 // A file as a server holds it, and how the server answers a ranged ask.
 struct ServedFile {
     std::string bytes;
-    std::string etag;             // sent when not empty
+    std::string etag{};           // sent when not empty
     int64_t startsBefore = 0;     // a partial answer starts this far before the asked byte; -1: at byte 0
     bool honoursIfRange = false;  // a changed file is sent whole
     bool gzip = false;            // bytes are the gzip of the content
     int64_t alwaysFrom = -1;      // every answer is a partial one from this byte, asked or not
+    std::string lastModified{};   // sent when not empty
+
+    // Whether an "If-Range" names this file.
+    bool Is(const std::string& ifRange) const {
+        return (!etag.empty() && ifRange == etag) || (!lastModified.empty() && ifRange == lastModified);
+    }
 };
+
+constexpr const char* kMonday = "Mon, 14 Dec 2026 10:00:00 GMT";
+constexpr const char* kTuesday = "Tue, 15 Dec 2026 10:00:00 GMT";
 
 // The value of a request header, empty when absent.
 std::string RequestHeader(const std::string& request, const std::string& name) {
@@ -63,6 +72,7 @@ std::string RequestHeader(const std::string& request, const std::string& name) {
 std::string Answer(const ServedFile& file, const std::string& request) {
     const int64_t size = static_cast<int64_t>(file.bytes.size());
     std::string fields = file.etag.empty() ? "" : "ETag: " + file.etag + "\r\n";
+    if (!file.lastModified.empty()) fields += "Last-Modified: " + file.lastModified + "\r\n";
     if (file.gzip) fields += "Content-Encoding: gzip\r\n";
     const std::string range = RequestHeader(request, "Range");
     const std::string ifRange = RequestHeader(request, "If-Range");
@@ -72,19 +82,32 @@ std::string Answer(const ServedFile& file, const std::string& request) {
                "\r\nContent-Length: " + std::to_string(size - file.alwaysFrom) + "\r\n\r\n" +
                file.bytes.substr(file.alwaysFrom);
     }
-    if (range.empty() || (file.honoursIfRange && !ifRange.empty() && ifRange != file.etag)) {
+    if (range.empty() || (file.honoursIfRange && !ifRange.empty() && !file.Is(ifRange))) {
         return "HTTP/1.1 200 OK\r\n" + fields + "Content-Length: " + std::to_string(size) + "\r\n\r\n" + file.bytes;
     }
-    const int64_t asked = std::stoll(range.substr(6));  // "bytes=N-"
+    const size_t dash = range.find('-');  // "bytes=N-" or "bytes=N-M"
+    const int64_t asked = std::stoll(range.substr(6, dash - 6));
     if (asked >= size) {
         return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(size) +
                "\r\nContent-Length: 0\r\n\r\n";
     }
     const int64_t first = file.startsBefore < 0 ? 0 : std::max<int64_t>(0, asked - file.startsBefore);
+    const int64_t last =
+        dash + 1 < range.size() ? std::min<int64_t>(size - 1, std::stoll(range.substr(dash + 1))) : size - 1;
     return "HTTP/1.1 206 Partial Content\r\n" + fields + "Content-Range: bytes " + std::to_string(first) + "-" +
-           std::to_string(size - 1) + "/" + std::to_string(size) +
-           "\r\nContent-Length: " + std::to_string(size - first) + "\r\n\r\n" + file.bytes.substr(first);
+           std::to_string(last) + "/" + std::to_string(size) +
+           "\r\nContent-Length: " + std::to_string(last - first + 1) + "\r\n\r\n" +
+           file.bytes.substr(first, last - first + 1);
 }
+
+// The meta service's answer: the play URL of the file, "/data" on the port.
+std::string MetaAnswer(uint16_t port) {
+    const std::string xml =
+        "<reply><data><playUrl>http://127.0.0.1:" + std::to_string(port) + "/data</playUrl></data></reply>";
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(xml.size()) + "\r\n\r\n" + xml;
+}
+
+bool IsMetaRequest(const std::string& request) { return request.rfind("GET /meta", 0) == 0; }
 
 // Cuts an answer into pieces of at most size bytes.
 std::vector<std::string> Pieces(const std::string& answer, size_t size) {
@@ -164,10 +187,13 @@ protected:
 // The first answer stops half way; the file on the server then changes (or
 // not) while the task is paused, while the engine is down (the list and
 // the temporary file as a kill leaves them), or before the paused task is
-// added again in its own place, which continues its temporary file. Whatever the server answers,
-// the task ends with the server's current bytes and nothing spliced: an
-// answer that does not continue the file starts it again from byte 0, and
-// a server that cannot send it from there either fails the task.
+// added again in its own place, which continues its temporary file. Whatever
+// the server answers, and whichever version it names (a strong or weak
+// ETag, a Last-Modified), the task ends with the server's current bytes and
+// nothing spliced: an answer that does not continue the file starts it
+// again from byte 0, and a server that cannot send it from there either
+// fails the task. Only a server that names no version at all can have a
+// change spliced in: HTTP gives nothing to tell it by.
 TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
     const std::string v1 = RandomBytes(100000, 1);
     const std::string v2 = RandomBytes(100000, 2);
@@ -175,6 +201,8 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
     const std::string gzipText = downloadtest::Gzipped(text);
     const std::string noise = RandomBytes(100000, 3);
     const std::string gzipNoise = downloadtest::Gzipped(noise);
+    const std::string weak1 = "W/\"w-1\"";
+    const std::string weak2 = "W/\"w-2\"";
     const struct {
         const char* what;
         ServedFile before;
@@ -182,38 +210,80 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
         std::string content;    // what the task must end with; empty: it fails, as the file cannot start again
         int64_t held;           // bytes the task holds when it stops (past what stdio buffers)
         bool listWithoutMarks;  // the list comes from before the tasks kept them (after a kill)
+        std::string ifRange;    // the "If-Range" of the resume, empty for none
+        bool spliced = false;   // content: the held bytes of before, the rest of after
     } rows[] = {
-        {"an honest partial answer", {v1, "\"a\""}, {v1, "\"a\""}, v1, 50000, false},
-        {"a partial answer from byte 0", {v1, "\"a\""}, {v1, "\"a\"", -1}, v1, 50000, false},
-        {"a shifted partial answer", {v1, "\"a\""}, {v1, "\"a\"", 4096}, v1, 50000, false},
-        {"a change of the same size, If-Range honoured", {v1, "\"a\""}, {v2, "\"b\"", 0, true}, v2, 50000, false},
-        {"a change of the same size, If-Range ignored", {v1, "\"a\""}, {v2, "\"b\""}, v2, 50000, false},
-        {"partial answers that never fit", {v1, "\"a\""}, {v1, "\"a\"", 0, false, false, 4096}, "", 50000, false},
-        {"a grown file without validators", {v1, ""}, {v1 + v2, ""}, v1 + v2, 50000, false},
+        {"an honest partial answer", {v1, "\"a\""}, {v1, "\"a\""}, v1, 50000, false, "\"a\""},
+        {"a partial answer from byte 0", {v1, "\"a\""}, {v1, "\"a\"", -1}, v1, 50000, false, "\"a\""},
+        {"a shifted partial answer", {v1, "\"a\""}, {v1, "\"a\"", 4096}, v1, 50000, false, "\"a\""},
+        {"a change of the same size, If-Range honoured",
+         {v1, "\"a\""},
+         {v2, "\"b\"", 0, true},
+         v2,
+         50000,
+         false,
+         "\"a\""},
+        {"a change of the same size, If-Range ignored", {v1, "\"a\""}, {v2, "\"b\""}, v2, 50000, false, "\"a\""},
+        {"partial answers that never fit",
+         {v1, "\"a\""},
+         {v1, "\"a\"", 0, false, false, 4096},
+         "",
+         50000,
+         false,
+         "\"a\""},
+        {"a grown file without validators", {v1, ""}, {v1 + v2, ""}, v1 + v2, 50000, false, ""},
         {"a file shrunk below the bytes held",
          {v1, "\"a\""},
          {v2.substr(0, 20000), "\"b\""},
          v2.substr(0, 20000),
          50000,
-         false},
+         false,
+         "\"a\""},
+        {"an unchanged weak tag", {v1, weak1}, {v1, weak1}, v1, 50000, false, ""},
+        {"a change under weak tags", {v1, weak1}, {v2, weak2}, v2, 50000, false, ""},
+        {"a change of date under one weak tag, If-Range ignored",
+         {.bytes = v1, .etag = weak1, .lastModified = kMonday},
+         {.bytes = v2, .etag = weak1, .lastModified = kTuesday},
+         v2,
+         50000,
+         false,
+         ""},
+        {"a change of date only, If-Range ignored",
+         {.bytes = v1, .lastModified = kMonday},
+         {.bytes = v2, .lastModified = kTuesday},
+         v2,
+         50000,
+         false,
+         kMonday},
+        {"a change of date only, If-Range honoured",
+         {.bytes = v1, .lastModified = kMonday},
+         {.bytes = v2, .honoursIfRange = true, .lastModified = kTuesday},
+         v2,
+         50000,
+         false,
+         kMonday},
+        {"a change of the same size without validators", {v1, ""}, {v2, ""}, "", 50000, false, "", true},
         {"a compressed answer",
          {gzipText, "\"z\"", 0, false, true},
          {gzipText, "\"z\"", 0, false, true},
          text,
          16384,
-         false},
+         false,
+         ""},
         {"a compressed answer, held past its size, from an old list",
          {gzipText, "\"z\"", 0, false, true},
          {gzipText, "\"z\"", 0, false, true},
          text,
          static_cast<int64_t>(gzipText.size()) + 8192,
-         true},
+         true,
+         ""},
         {"a compressed answer, held within its size, from an old list",
          {gzipNoise, "\"n\"", 0, false, true},
          {gzipNoise, "\"n\"", 0, false, true},
          noise,
          16384,
-         true},
+         true,
+         ""},
     };
     enum Interruption { kPaused, kKilled, kReadded };
     const char* const interruptionNames[] = {"paused", "killed", "re-added"};
@@ -262,7 +332,10 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
                 }
             }
             RunWhileStarted(*item);
-            if (row.content.empty()) {
+            if (row.spliced) {
+                EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
+                EXPECT_TRUE(readFile(item->GetRecord().filePath) == held + row.after.bytes.substr(held.size()));
+            } else if (row.content.empty()) {
                 EXPECT_EQ(item->GetState(), HttpItem::kFailed);
                 EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kResumeFailed);
                 EXPECT_EQ(item->GetRecord().errorDetails,
@@ -272,11 +345,12 @@ TEST_F(HttpItemTest, AResumeKeepsOnlyTheBytesOfTheCurrentFile) {
                 EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
                 EXPECT_TRUE(readFile(item->GetRecord().filePath) == row.content);
             }
+            // The resume asks the rest of the version it holds bytes of.
+            ASSERT_GE(peer.requests().size(), 2u);
+            EXPECT_EQ(RequestHeader(peer.requests()[1], "If-Range"), row.ifRange);
             if (n % std::size(rows) == 1) {
-                // The resume asks the rest of the version it holds bytes of.
                 ASSERT_EQ(peer.requests().size(), 2u);
                 EXPECT_EQ(RequestHeader(peer.requests()[1], "Range"), "bytes=" + std::to_string(held.size()) + "-");
-                EXPECT_EQ(RequestHeader(peer.requests()[1], "If-Range"), "\"a\"");
             }
             Forget(*downloads);
         }
@@ -291,11 +365,7 @@ TEST_F(HttpItemTest, ACompressedFileOfAChunkedTaskComesWhole) {
     const ServedFile served{downloadtest::Gzipped(text), "\"m\"", 0, false, true};
     uint16_t port = 0;
     supernodetest::HttpTestPeer peer(io, [&](const std::string& request) {
-        if (request.rfind("GET /meta", 0) != 0) return std::vector<std::string>{Answer(served, request)};
-        const std::string xml =
-            "<reply><data><playUrl>http://127.0.0.1:" + std::to_string(port) + "/data</playUrl></data></reply>";
-        return std::vector<std::string>{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(xml.size()) +
-                                        "\r\n\r\n" + xml};
+        return std::vector<std::string>{IsMetaRequest(request) ? MetaAnswer(port) : Answer(served, request)};
     });
     port = peer.port();
     auto downloads = NewManager();
@@ -309,6 +379,85 @@ TEST_F(HttpItemTest, ACompressedFileOfAChunkedTaskComesWhole) {
         if (request.rfind("GET /data", 0) == 0) ranges.push_back(RequestHeader(request, "Range"));
     }
     EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", ""}));
+}
+
+// The file changes on the server between two chunks of a chunked task; its
+// weak tags cannot guard the range, so the task compares them itself and
+// starts the file again instead of splicing the two versions.
+TEST_F(HttpItemTest, ChunksOfAChangedFileAreNotSpliced) {
+    const ServedFile v1{RandomBytes(3000000, 1), "W/\"w-1\""};
+    const ServedFile v2{RandomBytes(3000000, 2), "W/\"w-2\""};
+    int dataRequests = 0;
+    uint16_t port = 0;
+    supernodetest::HttpTestPeer peer(io, [&](const std::string& request) {
+        if (IsMetaRequest(request)) return std::vector<std::string>{MetaAnswer(port)};
+        return std::vector<std::string>{Answer(++dataRequests == 1 ? v1 : v2, request)};
+    });
+    port = peer.port();
+    auto downloads = NewManager();
+    const std::shared_ptr<HttpItem> item = Add(*downloads, "c", port, "/meta?vrsVideoInfoId=v&stream=s");
+    ASSERT_TRUE(item);
+    RunWhileStarted(*item);
+    EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
+    EXPECT_TRUE(readFile(item->GetRecord().filePath) == v2.bytes);
+    // Each version in two chunks: where the first ends depends on the reads.
+    std::vector<std::string> ranges;
+    for (const std::string& request : peer.requests()) {
+        if (IsMetaRequest(request)) continue;
+        ranges.push_back(RequestHeader(request, "Range"));
+        EXPECT_EQ(RequestHeader(request, "If-Range"), "");
+    }
+    ASSERT_EQ(ranges.size(), 4u);
+    for (const size_t from : {0, 2}) {
+        EXPECT_EQ(ranges[from], "bytes=0-");
+        EXPECT_TRUE(ranges[from + 1].ends_with("-2999999")) << ranges[from + 1];
+    }
+}
+
+// "resume" fetches a finished task again, also when its file is there: the
+// new bytes go to the temporary file and replace the file only once they
+// are whole; a fetch that fails leaves the file as it was. Without a task
+// id every finished task fetches again.
+TEST_F(HttpItemTest, AResumedFinishedTaskFetchesItsFileAgain) {
+    const ServedFile versions[] = {{Text(3000), "\"1\""}, {Text(4000), "\"2\""}, {Text(5000), "\"3\""}};
+    const ServedFile* served = &versions[0];
+    bool failing = false;
+    supernodetest::HttpTestPeer peer(io, [&](const std::string& request) {
+        if (failing) return std::vector<std::string>{"HTTP/1.1 500 Broken\r\nContent-Length: 0\r\n\r\n"};
+        return std::vector<std::string>{Answer(*served, request)};
+    });
+    auto downloads = NewManager();
+    const std::shared_ptr<HttpItem> first = Add(*downloads, "r1", peer.port());
+    const std::shared_ptr<HttpItem> second = Add(*downloads, "r2", peer.port());
+    ASSERT_TRUE(first && second);
+    const auto finishedWith = [&](const HttpItem& item, const ServedFile& file) {
+        RunWhileStarted(item);
+        EXPECT_EQ(item.GetState(), HttpItem::kFinished) << item.GetRecord().errorDetails;
+        return readFile(item.GetRecord().filePath) == file.bytes;
+    };
+    ASSERT_TRUE(finishedWith(*first, versions[0]));
+    ASSERT_TRUE(finishedWith(*second, versions[0]));
+    const json::Value none(json::objectValue);
+
+    served = &versions[1];
+    ASSERT_TRUE(downloads->DoAction("resume", "r1", none));
+    EXPECT_TRUE(finishedWith(*first, versions[1]));
+    EXPECT_EQ(second->GetState(), HttpItem::kFinished);
+    EXPECT_TRUE(readFile(second->GetRecord().filePath) == versions[0].bytes);
+
+    failing = true;
+    ASSERT_TRUE(downloads->DoAction("resume", "r1", none));
+    RunWhileStarted(*first);
+    EXPECT_EQ(first->GetState(), HttpItem::kFailed);
+    EXPECT_EQ(first->GetRecord().errorCode, HttpItem::kServerFailed);
+    EXPECT_TRUE(readFile(first->GetRecord().filePath) == versions[1].bytes);
+
+    failing = false;
+    served = &versions[2];
+    ASSERT_TRUE(downloads->DoAction("resume", "", none));
+    EXPECT_TRUE(finishedWith(*first, versions[2]));
+    EXPECT_TRUE(finishedWith(*second, versions[2]));
+    EXPECT_FALSE(fs::exists(first->GetRecord().tempPath));
 }
 
 // A disk that fills during a download fails the task, whatever pieces the

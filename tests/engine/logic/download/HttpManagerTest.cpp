@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <thread>
@@ -73,6 +74,13 @@ protected:
         reply.contentType = "video/mp4";
         reply.body = "0123456789";
         return reply;
+    }
+
+    // Runs the loop until holds() (at most `seconds`); whether it held.
+    bool RunUntil(const std::function<bool()>& holds, int seconds = 30) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!holds() && std::chrono::steady_clock::now() < deadline) io.run_for(std::chrono::milliseconds(20));
+        return holds();
     }
 
     static std::vector<std::string> Ids(const HttpManager& downloads) {
@@ -241,7 +249,7 @@ TEST_F(HttpManagerTest, TasksThatNameOneFileNeverBothWriteIt) {
     EXPECT_FALSE(downloads->DoAction("resume", "p", none));
     EXPECT_EQ(items["p"]->GetState(), HttpItem::kPaused);
     EXPECT_TRUE(log.Contains("held by task(k)"));
-    EXPECT_TRUE(downloads->DoAction("resume", "d", none));
+    EXPECT_FALSE(downloads->DoAction("resume", "d", none));
     EXPECT_EQ(items["d"]->GetState(), HttpItem::kFinished);
     EXPECT_EQ(testsupport::readFile(shared), "d's bytes");
 
@@ -382,6 +390,49 @@ TEST_F(HttpManagerTest, AStalledDownloadBacksOffAndThenFails) {
     EXPECT_EQ(item->GetRecord().errorDetails, "Data Download Failed");
     // Six stalls of 0.1 s and pauses of 0.05, 0.1, 0.2, 0.4 and 0.8 s.
     EXPECT_GE(seconds, 2.0);
+}
+
+// A compressed answer is fetched from byte 0 on every attempt. One that
+// stops at the same point every time (held open, or closed) brings data on
+// each attempt but gets no further: the stalls add up and the task fails
+// instead of fetching for ever, and a resume starts it again.
+TEST_F(HttpManagerTest, ACompressedAnswerCutShortEveryTimeFails) {
+    timing.requestTimeout = 20000;
+    timing.dataTimeout = 300000;
+    timing.firstRetryDelay = 20000;
+    std::string text;
+    for (int line = 0; line < 20000; ++line) text += std::to_string(line) + " a line of the media file\n";
+    const std::string gzip = downloadtest::Gzipped(text);
+    const std::string cut =
+        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) + "\r\n\r\n" +
+        gzip.substr(0, gzip.size() * 2 / 5);
+    for (const bool heldOpen : {true, false}) {
+        SCOPED_TRACE(heldOpen ? "held open" : "closed");
+        // Held open: the rest comes only after a minute.
+        supernodetest::HttpTestPeer peer(
+            io,
+            [&](const std::string&) {
+                return heldOpen ? std::vector<std::string>{cut, gzip.substr(gzip.size() * 2 / 5)}
+                                : std::vector<std::string>{cut};
+            },
+            60000);
+        auto downloads = NewManager();
+        const std::string id = heldOpen ? "g1" : "g2";
+        ASSERT_EQ(Add(*downloads, id, id + ".mp4", nullptr, "http://127.0.0.1:" + std::to_string(peer.port()) + "/g"),
+                  1);
+        const std::shared_ptr<HttpItem> item = downloads->Items().front();
+        RunUntil([&] { return item->GetState() != HttpItem::kStarted; }, 60);
+        EXPECT_EQ(item->GetState(), HttpItem::kFailed);
+        EXPECT_EQ(item->GetRecord().errorCode, HttpItem::kDataFailed);
+        EXPECT_EQ(item->GetRecord().errorDetails, "Data Download Failed");
+        EXPECT_GE(peer.requests().size(), static_cast<size_t>(HttpItem::kMaxStalls));
+        EXPECT_FALSE(fs::exists(item->GetRecord().filePath));
+        const size_t asked = peer.requests().size();
+        ASSERT_TRUE(downloads->DoAction("resume", id, json::Value(json::objectValue)));
+        EXPECT_EQ(item->GetState(), HttpItem::kStarted);
+        EXPECT_TRUE(RunUntil([&] { return peer.requests().size() > asked; }));
+        downloads->Stop();
+    }
 }
 
 // Stopping cancels the waits of the manager and of its items; a cancelled
