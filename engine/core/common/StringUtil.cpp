@@ -1,5 +1,6 @@
 #include "engine/core/common/StringUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -78,8 +79,18 @@ int CompareCString(const char* a, const char* b, bool ignoreCase) {
     return ignoreCase ? strcasecmp(a, b) : strcmp(a, b);
 }
 
+// Every byte counts, a NUL inside a text too: a text from outside that holds
+// one ("chunked\0...") is not the word before it.
 int CompareString(const std::string& a, const std::string& b, bool ignoreCase) {
-    return CompareCString(a.c_str(), b.c_str(), ignoreCase);
+    const auto fold = [ignoreCase](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return ignoreCase && byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : static_cast<int>(byte);
+    };
+    const size_t shared = std::min(a.size(), b.size());
+    for (size_t i = 0; i < shared; ++i) {
+        if (fold(a[i]) != fold(b[i])) return fold(a[i]) - fold(b[i]);
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 }  // namespace core::common

@@ -31,7 +31,8 @@ int ReplaceAll(std::string& text, const std::string& from, const std::string& to
 // ASCII (a NUL, a line end, a byte of 128 or more) as "\xNN".
 std::string Printable(std::string_view text);
 
-// Byte comparison (C strcmp) or its ASCII case-insensitive form.
+// Byte comparison (C strcmp) or its ASCII case-insensitive form. Texts
+// compare whole, past any NUL they hold.
 int CompareString(const std::string& a, const std::string& b, bool ignoreCase);
 int CompareCString(const char* a, const char* b, bool ignoreCase);
 

@@ -124,6 +124,10 @@ TEST(TextUtilTest, CaseTrimReplaceCompare) {
     EXPECT_LT(CompareString("A", "a", false), 0);
     EXPECT_EQ(CompareString("Abc", "aBC", true), 0);
     EXPECT_GT(CompareCString("\xC3", "a", false), 0);  // bytes compare unsigned
+    EXPECT_GT(CompareString("\xC3", "a", true), 0);
+    // A NUL inside a text does not end it.
+    EXPECT_GT(CompareString(std::string("identity\0, x", 12), "IDENTITY", true), 0);
+    EXPECT_LT(CompareString("chunked", std::string("chunked\0", 8), false), 0);
 }
 
 TEST(TextUtilTest, TypeNames) {
