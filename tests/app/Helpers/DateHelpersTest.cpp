@@ -36,9 +36,12 @@ protected:
     static Date local(int64_t year, int month, int day, int hour, int minute) {
         return *foundation::Calendar().date({year, month, day, hour, minute, 0});
     }
+    // Half a second past when: a landing right on when may fall a rounding
+    // error short of it, and the helpers, which read now to the microsecond,
+    // would then see the second before or after it by chance.
     static void moveNowTo(Date when) {
         ASSERT_GT(when.secondsSince1970, Clock::wallSeconds());
-        Clock::advanceVirtual(Clock::fromSeconds(when.secondsSince1970 - Clock::wallSeconds()));
+        Clock::advanceVirtual(Clock::fromSeconds(when.secondsSince1970 + 0.5 - Clock::wallSeconds()));
     }
     static std::string stamp(Date date) { return std::to_string(static_cast<long long>(date.secondsSince1970)); }
 };
