@@ -59,14 +59,8 @@ MainServiceOperations::WaitEnd MainServiceOperations::WaitDone(const std::atomic
 }
 
 // A wait that a stop ended did not time out: its line says so.
-void MainServiceOperations::LogUnanswered(WaitEnd end, const char* what, long ms) {
-    if (end == WaitEnd::kStopped) {
-        kMainServiceOperationsLog(kLogInfo, "Waiting for %s ended by the engine stopping, %ld ms", what, ms);
-    } else if (ms >= 0) {
-        kMainServiceOperationsLog(kLogInfo, "Waiting for %s timeout, %ld ms", what, ms);
-    } else {
-        kMainServiceOperationsLog(kLogInfo, "Waiting for %s timeout", what);
-    }
+void MainServiceOperations::LogStopped(const char* what, long ms) {
+    kMainServiceOperationsLog(kLogInfo, "Waiting for %s ended by the engine stopping, %ld ms", what, ms);
 }
 
 void MainServiceOperations::SetNetworkType(int32_t type) {
@@ -88,7 +82,15 @@ bool MainServiceOperations::SetChannelSeekPosition(const std::string& playUrl, d
     auto start = SteadyClock::now();
     const WaitEnd end = WaitDone(context->done, kSeekPolls);
     if (end == WaitEnd::kDone) return true;
-    LogUnanswered(end, "set channel seek position dispatch result", static_cast<long>(MillisecondsSince(start)));
+    const long waited = static_cast<long>(MillisecondsSince(start));
+    if (end == WaitEnd::kStopped) {
+        LogStopped("set channel seek position dispatch result", waited);
+    } else {
+        kMainServiceOperationsLog(kLogInfo,
+                                  "Waiting for set channel seek position dispatch "
+                                  "result timeout, %ld ms",
+                                  waited);
+    }
     return false;
 }
 
@@ -132,7 +134,7 @@ int32_t MainServiceOperations::GetChannelSegmentData(const std::string& playUrl,
     const WaitEnd end = WaitDone(context->done, kSegmentPolls);
     if (end != WaitEnd::kDone) {
         if (end == WaitEnd::kStopped) {
-            LogUnanswered(end, "segment data dispatch result", static_cast<long>(MillisecondsSince(start)));
+            LogStopped("segment data dispatch result", static_cast<long>(MillisecondsSince(start)));
         }
         result.code = kCodeTimeout;
         result.details = "Call timeout";
@@ -225,9 +227,14 @@ int32_t MainServiceOperations::Activate() {
         context->result.store(server->Activate());
         context->done.store(true, std::memory_order_release);
     });
+    const auto start = SteadyClock::now();
     const WaitEnd end = WaitDone(context->done, kActivatePolls);
     if (end == WaitEnd::kDone) return context->result.load();
-    LogUnanswered(end, "activate dispatch result", -1);
+    if (end == WaitEnd::kStopped) {
+        LogStopped("activate dispatch result", static_cast<long>(MillisecondsSince(start)));
+    } else {
+        kMainServiceOperationsLog(kLogInfo, "Waiting for activate dispatch result timeout");
+    }
     // The check still runs when the engine thread gets to it and restarts the
     // listener then if it must.
     return 1;

@@ -52,9 +52,8 @@ private:
     enum class WaitEnd { kDone, kTimedOut, kStopped };
     // Polls done for at most `polls` steps; a stop of the engine ends it.
     WaitEnd WaitDone(const std::atomic<bool>& done, int polls) const;
-    // The line of a wait for `what` that ended unanswered after `ms`
-    // milliseconds (below 0: the line names no time).
-    static void LogUnanswered(WaitEnd end, const char* what, long ms);
+    // The line of a wait for `what` that a stop ended after `ms` milliseconds.
+    static void LogStopped(const char* what, long ms);
 
     MainService& service_;
     const std::atomic<bool>& stopping_;
