@@ -109,6 +109,15 @@ std::string MetaAnswer(uint16_t port) {
 
 bool IsMetaRequest(const std::string& request) { return request.rfind("GET /meta", 0) == 0; }
 
+// Header `name` of each request for the file itself, in the order sent.
+std::vector<std::string> DataRequestHeaders(const std::vector<std::string>& requests, const std::string& name) {
+    std::vector<std::string> values;
+    for (const std::string& request : requests) {
+        if (!IsMetaRequest(request)) values.push_back(RequestHeader(request, name));
+    }
+    return values;
+}
+
 // Cuts an answer into pieces of at most size bytes.
 std::vector<std::string> Pieces(const std::string& answer, size_t size) {
     std::vector<std::string> pieces;
@@ -374,11 +383,7 @@ TEST_F(HttpItemTest, ACompressedFileOfAChunkedTaskComesWhole) {
     RunWhileStarted(*item);
     EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
     EXPECT_TRUE(readFile(item->GetRecord().filePath) == text);
-    std::vector<std::string> ranges;
-    for (const std::string& request : peer.requests()) {
-        if (request.rfind("GET /data", 0) == 0) ranges.push_back(RequestHeader(request, "Range"));
-    }
-    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", ""}));
+    EXPECT_EQ(DataRequestHeaders(peer.requests(), "Range"), (std::vector<std::string>{"bytes=0-", ""}));
 }
 
 // The file changes on the server between two chunks of a chunked task; its
@@ -401,13 +406,9 @@ TEST_F(HttpItemTest, ChunksOfAChangedFileAreNotSpliced) {
     EXPECT_EQ(item->GetState(), HttpItem::kFinished) << item->GetRecord().errorDetails;
     EXPECT_TRUE(readFile(item->GetRecord().filePath) == v2.bytes);
     // Each version in two chunks: where the first ends depends on the reads.
-    std::vector<std::string> ranges;
-    for (const std::string& request : peer.requests()) {
-        if (IsMetaRequest(request)) continue;
-        ranges.push_back(RequestHeader(request, "Range"));
-        EXPECT_EQ(RequestHeader(request, "If-Range"), "");
-    }
+    const std::vector<std::string> ranges = DataRequestHeaders(peer.requests(), "Range");
     ASSERT_EQ(ranges.size(), 4u);
+    EXPECT_EQ(DataRequestHeaders(peer.requests(), "If-Range"), std::vector<std::string>(4, ""));
     for (const size_t from : {0, 2}) {
         EXPECT_EQ(ranges[from], "bytes=0-");
         EXPECT_TRUE(ranges[from + 1].ends_with("-2999999")) << ranges[from + 1];
